@@ -1,0 +1,61 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+# Strict warnings for our own code only; dependencies are included as SYSTEM.
+function(forgefall_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+    -Werror)
+endfunction()
+
+# forgefall_library(NAME SOURCES... [DEPS targets...])
+# A static library of our own with src/ as its include root.
+function(forgefall_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  forgefall_warnings(${name})
+endfunction()
+
+# forgefall_test(NAME SOURCES... DEPS targets... [GL])
+# A GoogleTest executable whose cases are registered with CTest one by one.
+# Plain tests carry the label "unit" and run again in the sanitizer build; GL
+# tests create a context, and Mesa leaks from a module it unloads, so they run
+# without leak detection.
+function(forgefall_test name)
+  cmake_parse_arguments(ARG "GL;E2E" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  forgefall_warnings(${name})
+  set(env "FORGEFALL_DATA_DIR=${PROJECT_SOURCE_DIR}/data" "SDL_VIDEODRIVER=offscreen")
+  set(labels unit)
+  if(ARG_GL)
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+    set(labels gl)
+  endif()
+  if(ARG_E2E)
+    set(labels e2e)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+endfunction()
+
+# forgefall_bench(NAME SOURCES... DEPS targets...)
+function(forgefall_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  forgefall_warnings(${name})
+endfunction()
+
+# Adds every listed subdirectory that exists, so modules can land one at a time.
+function(forgefall_add_existing)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,75 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <map>
+
+namespace engine {
+
+namespace {
+struct State {
+    LogLevel minimum = LogLevel::Info;
+    bool toStderr = true;
+    int nextId = 0;
+    std::map<int, Log::Sink> sinks;
+};
+State& S() {
+    static State s;
+    return s;
+}
+}  // namespace
+
+const char* ToString(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return "debug";
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+
+void Log::Write(LogLevel level, std::string_view tag, std::string text) {
+    if (!Enabled(level)) return;
+    LogLine line{level, std::string(tag), std::move(text)};
+    if (S().toStderr) {
+        std::fprintf(stderr, "[%s] %s: %s\n", ToString(level), line.tag.c_str(), line.text.c_str());
+    }
+    // Copy so a sink may add or remove sinks.
+    auto sinks = S().sinks;
+    for (auto& [id, sink] : sinks) sink(line);
+}
+
+bool Log::Enabled(LogLevel level) { return level >= S().minimum; }
+void Log::SetMinimumLevel(LogLevel level) { S().minimum = level; }
+void Log::SetStderr(bool on) { S().toStderr = on; }
+
+Log::SinkId Log::AddSink(Sink sink) {
+    int id = ++S().nextId;
+    S().sinks.emplace(id, std::move(sink));
+    return id;
+}
+
+void Log::RemoveSink(SinkId id) { S().sinks.erase(id); }
+
+LogCapture::LogCapture() {
+    id_ = Log::AddSink([this](const LogLine& l) { lines_.push_back(l); });
+}
+LogCapture::~LogCapture() { Log::RemoveSink(id_); }
+
+bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+
+std::size_t LogCapture::Count(std::string_view text) const {
+    std::size_t n = 0;
+    for (const auto& l : lines_)
+        if (l.text.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+std::size_t LogCapture::CountAt(LogLevel level) const {
+    std::size_t n = 0;
+    for (const auto& l : lines_)
+        if (l.level == level) ++n;
+    return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+// Math types and the conventions of the engine's world.
+//
+// The world is left-handed with +y up and +z forward, and Euler angles are in
+// degrees applied z, then x, then y (roll, pitch, yaw). The game's documents
+// were written against those conventions, so positions and angles in data and
+// code read the same as there. The renderer converts to GL's clip space.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+// An RGBA colour with components in [0, 1] (HDR values above 1 are allowed).
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    constexpr Color() = default;
+    constexpr Color(float r_, float g_, float b_, float a_ = 1) : r(r_), g(g_), b(b_), a(a_) {}
+    constexpr Vec4 ToVec4() const { return {r, g, b, a}; }
+    static constexpr Color FromVec4(Vec4 v) { return {v.x, v.y, v.z, v.w}; }
+    friend constexpr bool operator==(const Color&, const Color&) = default;
+    static Color Lerp(const Color& a, const Color& b, float t);
+    static Color FromHex(unsigned rgba);  // 0xRRGGBBAA
+};
+
+namespace math {
+
+inline constexpr float kPi = 3.14159265358979323846f;
+inline constexpr float kDeg2Rad = kPi / 180.0f;
+inline constexpr float kRad2Deg = 180.0f / kPi;
+
+inline constexpr Vec3 kUp{0, 1, 0};
+inline constexpr Vec3 kForward{0, 0, 1};
+inline constexpr Vec3 kRight{1, 0, 0};
+
+// Rotation from Euler angles in degrees, applied z, then x, then y.
+Quat Euler(Vec3 degrees);
+// Euler angles in degrees (each in [0, 360)) of a rotation; inverse of Euler.
+Vec3 ToEuler(const Quat& q);
+// Rotation that looks along forward with the given up (left-handed).
+Quat LookRotation(Vec3 forward, Vec3 up = kUp);
+
+float Clamp01(float v);
+float Lerp(float a, float b, float t);          // t clamped to [0, 1]
+float LerpUnclamped(float a, float b, float t);
+float InverseLerp(float a, float b, float v);   // 0 when a == b
+// Shortest signed difference between two angles in degrees, in (-180, 180].
+float DeltaAngle(float from, float to);
+float MoveTowards(float current, float target, float maxDelta);
+Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta);
+// Critically damped smoothing as game engines use it for cameras.
+Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float deltaTime);
+
+// Translation, rotation and scale into one matrix (scale first).
+Mat4 TRS(Vec3 position, const Quat& rotation, Vec3 scale);
+
+}  // namespace math
+}  // namespace engine
