@@ -116,4 +116,17 @@ Mat4 TRS(Vec3 position, const Quat& rotation, Vec3 scale) {
 }
 
 }  // namespace math
+Plane::Plane(Vec3 inNormal, Vec3 inPoint) : normal(glm::normalize(inNormal)), distance(-glm::dot(normal, inPoint)) {}
+
+bool Plane::Raycast(const Ray& ray, float& enter) const {
+    const float along = glm::dot(ray.direction, normal);
+    const float dist = -glm::dot(ray.origin, normal) - distance;
+    if (std::abs(along) < 1e-6f) {
+        enter = 0;
+        return false;
+    }
+    enter = dist / along;
+    return enter > 0;
+}
+
 }  // namespace engine

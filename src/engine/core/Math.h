@@ -29,6 +29,25 @@ struct Color {
     static Color FromHex(unsigned rgba);  // 0xRRGGBBAA
 };
 
+// A half-line; direction is normalised by whoever builds it.
+struct Ray {
+    Vec3 origin{0};
+    Vec3 direction{0, 0, 1};
+    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// The plane of points p with dot(normal, p) + distance == 0.
+struct Plane {
+    Vec3 normal{0, 1, 0};
+    float distance = 0;
+    Plane() = default;
+    Plane(Vec3 inNormal, Vec3 inPoint);
+    // Distance along the ray to the plane. False when the ray is parallel to
+    // it (enter 0) or points away from it (enter is then the negative distance).
+    bool Raycast(const Ray& ray, float& enter) const;
+    float GetDistanceToPoint(Vec3 p) const { return glm::dot(normal, p) + distance; }
+};
+
 namespace math {
 
 inline constexpr float kPi = 3.14159265358979323846f;

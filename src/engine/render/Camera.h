@@ -1,0 +1,56 @@
+// Camera: a perspective view of the scene from its object's transform.
+//
+// Screen points are pixels with the origin at the bottom-left corner and y up,
+// and z the distance in front of the camera (as mouse positions are given);
+// viewport points are the same in [0, 1]. The UI canvas, whose pixels run from
+// the top-left corner, converts at its edge.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Camera : public Component {
+    ENGINE_COMPONENT(Camera)
+public:
+    float fieldOfView = 60;   // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+    int depth = 0;            // the enabled camera with the highest depth is the main one
+
+    template <class V>
+    void Reflect(V& v) {
+        v("fieldOfView", fieldOfView);
+        v("nearClipPlane", nearClipPlane);
+        v("farClipPlane", farClipPlane);
+        v("backgroundColor", backgroundColor);
+        v("depth", depth);
+    }
+
+    // The enabled camera of the current scene with the highest depth, or null.
+    static Camera* main();
+
+    // Pixel size of the surface the camera draws to (the screen's).
+    Vec2 PixelSize() const;
+    float aspect() const;
+
+    // World to camera space (left-handed, +z in front).
+    Mat4 WorldToCameraMatrix() const;
+    // Camera space to GL clip space.
+    Mat4 ProjectionMatrix() const;
+    Mat4 ViewProjection() const { return ProjectionMatrix() * WorldToCameraMatrix(); }
+
+    Vec3 WorldToScreenPoint(Vec3 world) const;
+    Vec3 ScreenToWorldPoint(Vec3 screen) const;
+    Vec3 WorldToViewportPoint(Vec3 world) const;
+    Vec3 ViewportToWorldPoint(Vec3 viewport) const;
+    Vec3 ScreenToViewportPoint(Vec3 screen) const;
+    Vec3 ViewportToScreenPoint(Vec3 viewport) const;
+    // Ray from the camera through a screen point, starting on the near plane.
+    Ray ScreenPointToRay(Vec3 screen) const;
+    Ray ViewportPointToRay(Vec3 viewport) const;
+};
+
+}  // namespace engine
