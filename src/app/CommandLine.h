@@ -1,0 +1,47 @@
+// The command line of `forgefall`. Parsing is separate from running so every
+// flag and every error can be tested without starting the game.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forgefall {
+
+struct Options {
+    bool headless = false;
+    std::optional<std::int64_t> frames;   // stop after this many frames
+    std::optional<double> seconds;        // stop after this much game time
+    bool autoplay = false;
+    std::optional<int> levels;            // with autoplay: stop after this many levels
+    std::string recordFile;
+    std::string replayFile;
+    std::uint64_t seed = 0;
+    bool seedGiven = false;
+    std::string saveDir;
+    std::string dataDir;
+    std::string screenshotFile;
+    std::optional<std::int64_t> atFrame;
+    bool dev = false;
+    bool help = false;
+};
+
+// A bad command line: `what` is the one line to print.
+struct CommandLineError {
+    std::string what;
+};
+
+// Parses argv (without the program name). Returns the error instead of
+// throwing so main() stays a straight line.
+struct ParseResult {
+    Options options;
+    std::optional<CommandLineError> error;
+};
+ParseResult ParseCommandLine(const std::vector<std::string_view>& args);
+
+// The text of --help.
+std::string Usage();
+
+}  // namespace forgefall
