@@ -48,6 +48,13 @@ void Grid::Refill(ICellItem& itemTemplate) {
     ++refillsCount;
 }
 
+void Grid::Refill(engine::GameObject& itemTemplate) {
+    if (auto* item = itemTemplate.GetComponent<ICellItem>()) return Refill(*item);
+    engine::Log::Error("grid", "Refill: the template '{0}' has no item or obstacle component",
+                       itemTemplate.name);
+    ++refillsCount;
+}
+
 void Grid::ClearWhere(bool mergeables) {
     for (auto& ref : cells) {
         if (!IsLive(ref)) continue;

@@ -41,6 +41,9 @@ public:
     // rotation) into every free cell, in cell order; counts one refill per call,
     // also when no cell was free.
     void Refill(ICellItem& itemTemplate);
+    // The same with the template object a ladder gives; an object without a
+    // cell item is logged and fills nothing (the refill still counts).
+    void Refill(engine::GameObject& itemTemplate);
     // Destroy the objects of the items (or the obstacles) in the cells; the
     // cells keep their references, which IsFree then reports as free.
     void ClearItems();

@@ -92,6 +92,20 @@ TEST_F(GridTest, RefillOfAFullGridCreatesNothingAndStillCounts) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
+TEST_F(GridTest, RefillFromATemplateObjectNeedsACellItemOnIt) {
+    engine::LogCapture log;
+    engine::GameObject& plain = scene.CreateGameObject("Plain", &scene.Templates().transform());
+    std::size_t objects = scene.ObjectCount();
+    grid->Refill(plain);
+    EXPECT_EQ(scene.ObjectCount(), objects);
+    EXPECT_EQ(grid->RefillsCount(), 1);
+    EXPECT_TRUE(log.Contains("Refill: the template 'Plain' has no item or obstacle component"));
+
+    grid->Refill(rock->gameObject());
+    EXPECT_EQ(grid->ObstaclesCount(), 9);
+    EXPECT_EQ(grid->RefillsCount(), 2);
+}
+
 TEST_F(GridTest, ADestroyedChildFreesItsCellAndTheNextRefillFillsIt) {
     // The object or only the cell item component may go; both leave the cell.
     for (bool wholeObject : {true, false}) {
