@@ -12,9 +12,12 @@ namespace engine {
 float CameraBlendDefinition::Weight(float t) const {
     t = math::Clamp01(t);
     switch (style) {
-        case CameraBlendStyle::Cut: return 1;
-        case CameraBlendStyle::Linear: return t;
-        case CameraBlendStyle::EaseInOut: return t * t * (3 - 2 * t);
+        case CameraBlendStyle::Cut:
+            return 1;
+        case CameraBlendStyle::Linear:
+            return t;
+        case CameraBlendStyle::EaseInOut:
+            return t * t * (3 - 2 * t);
     }
     return t;
 }
@@ -37,7 +40,8 @@ Camera* CameraBrain::Target() {
     Camera* camera = GetComponent<Camera>();
     if (!camera && !warnedNoCamera_) {
         warnedNoCamera_ = true;
-        Log::Warning("camera", "CameraBrain on '{0}' has no Camera on its object; it drives nothing",
+        Log::Warning("camera",
+                     "CameraBrain on '{0}' has no Camera on its object; it drives nothing",
                      gameObject().name);
     }
     return camera;

@@ -104,9 +104,10 @@ private:
 
 template <>
 struct EnumNames<CameraBlendStyle> {
-    static constexpr EnumName<CameraBlendStyle> values[] = {{CameraBlendStyle::Cut, "Cut"},
-                                                            {CameraBlendStyle::Linear, "Linear"},
-                                                            {CameraBlendStyle::EaseInOut, "EaseInOut"}};
+    static constexpr EnumName<CameraBlendStyle> values[] = {
+        {CameraBlendStyle::Cut, "Cut"},
+        {CameraBlendStyle::Linear, "Linear"},
+        {CameraBlendStyle::EaseInOut, "EaseInOut"}};
 };
 
 }  // namespace engine

@@ -53,7 +53,9 @@ std::uint64_t SplitMix(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v) {
+    return std::isfinite(v);
+}
 
 }  // namespace
 
@@ -126,8 +128,9 @@ void ParticleSystem::OnDestroy() {
 }
 
 void ParticleSystem::Seed() {
-    run_.rng = randomSeed != 0 ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(randomSeed))
-                               : static_cast<std::uint64_t>(GetInstanceID()) * 0x2545F4914F6CDD1Dull;
+    run_.rng = randomSeed != 0
+                   ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(randomSeed))
+                   : static_cast<std::uint64_t>(GetInstanceID()) * 0x2545F4914F6CDD1Dull;
     run_.seeded = true;
 }
 
@@ -141,32 +144,38 @@ float ParticleSystem::NextValue() {
 void ParticleSystem::Validate() {
     const std::string& who = gameObject().name;
     if (!Finite(duration) || duration <= 0) {
-        Log::Warning("particles", "ParticleSystem '{0}': duration {1} is not above 0; using 1", who, duration);
+        Log::Warning("particles", "ParticleSystem '{0}': duration {1} is not above 0; using 1", who,
+                     duration);
         duration = 1;
     }
     if (maxParticles < 0) {
-        Log::Warning("particles", "ParticleSystem '{0}': maxParticles {1} is negative; using 0", who, maxParticles);
+        Log::Warning("particles", "ParticleSystem '{0}': maxParticles {1} is negative; using 0",
+                     who, maxParticles);
         maxParticles = 0;
     }
     if (!Finite(rateOverTime) || rateOverTime < 0) {
-        Log::Warning("particles", "ParticleSystem '{0}': rateOverTime {1} is negative; using 0", who, rateOverTime);
+        Log::Warning("particles", "ParticleSystem '{0}': rateOverTime {1} is negative; using 0",
+                     who, rateOverTime);
         rateOverTime = 0;
     }
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         ParticleBurst& b = bursts[i];
         if (b.count < 0) {
-            Log::Warning("particles", "ParticleSystem '{0}': bursts[{1}].count {2} is negative; using 0", who, i,
+            Log::Warning("particles",
+                         "ParticleSystem '{0}': bursts[{1}].count {2} is negative; using 0", who, i,
                          b.count);
             b.count = 0;
         }
         if (b.cycles < 1) {
-            Log::Warning("particles", "ParticleSystem '{0}': bursts[{1}].cycles {2} is below 1; using 1", who, i,
+            Log::Warning("particles",
+                         "ParticleSystem '{0}': bursts[{1}].cycles {2} is below 1; using 1", who, i,
                          b.cycles);
             b.cycles = 1;
         }
         if (!Finite(b.interval) || b.interval < 0) {
-            Log::Warning("particles", "ParticleSystem '{0}': bursts[{1}].interval {2} is negative; using 0", who, i,
-                         b.interval);
+            Log::Warning("particles",
+                         "ParticleSystem '{0}': bursts[{1}].interval {2} is negative; using 0", who,
+                         i, b.interval);
             b.interval = 0;
         }
     }
@@ -229,7 +238,8 @@ Vec3 ParticleSystem::Gravity(const Quat& rotation) const {
     return simulationSpace == ParticleSimulationSpace::Local ? glm::inverse(rotation) * g : g;
 }
 
-void ParticleSystem::EmitBursts(const Emitter& emitter, float from, float to, bool includeFrom, float offset) {
+void ParticleSystem::EmitBursts(const Emitter& emitter, float from, float to, bool includeFrom,
+                                float offset) {
     for (const ParticleBurst& b : bursts) {
         const float start = std::max(0.0f, b.time);
         const int cycles = std::max(1, b.cycles);
@@ -237,7 +247,8 @@ void ParticleSystem::EmitBursts(const Emitter& emitter, float from, float to, bo
         for (int k = 0; k < cycles; ++k) {
             const float at = start + interval * static_cast<float>(k);
             if (at > to) break;
-            if (at > from || (includeFrom && at == from)) EmitAt(emitter, offset + (at - from), b.count);
+            if (at > from || (includeFrom && at == from))
+                EmitAt(emitter, offset + (at - from), b.count);
         }
     }
 }
@@ -277,7 +288,8 @@ void ParticleSystem::EmitAt(const Emitter& emitter, float offset, int count) {
                 pos = {r * std::cos(phi), r * std::sin(phi), 0};
                 if (radius > 1e-6f) {
                     const float tilt = angle * (r / radius);
-                    dir = {std::sin(tilt) * std::cos(phi), std::sin(tilt) * std::sin(phi), std::cos(tilt)};
+                    dir = {std::sin(tilt) * std::cos(phi), std::sin(tilt) * std::sin(phi),
+                           std::cos(tilt)};
                 } else {
                     // Uniform over the cap of directions within the angle.
                     const float c = 1 - NextValue() * (1 - cosAngle);

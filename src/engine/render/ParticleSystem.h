@@ -52,8 +52,10 @@ struct MinMaxCurve {
     float constantMax = 0;
 
     MinMaxCurve() = default;
-    MinMaxCurve(float value) : constant(value), constantMin(value), constantMax(value) {}  // NOLINT: implicit
-    MinMaxCurve(float min, float max) : mode(Mode::TwoConstants), constantMin(min), constantMax(max) {}
+    MinMaxCurve(float value)
+        : constant(value), constantMin(value), constantMax(value) {}  // NOLINT: implicit
+    MinMaxCurve(float min, float max)
+        : mode(Mode::TwoConstants), constantMin(min), constantMax(max) {}
 
     // The value for a uniform draw u in [0, 1].
     float Evaluate(float u) const;
@@ -77,7 +79,8 @@ struct MinMaxGradient {
 
     MinMaxGradient() = default;
     MinMaxGradient(Color c) : color(c), colorMin(c), colorMax(c) {}  // NOLINT: implicit
-    MinMaxGradient(Color min, Color max) : mode(Mode::TwoColors), color(max), colorMin(min), colorMax(max) {}
+    MinMaxGradient(Color min, Color max)
+        : mode(Mode::TwoColors), color(max), colorMin(min), colorMax(max) {}
 
     Color Evaluate(float u) const;
 
@@ -194,15 +197,15 @@ public:
     MinMaxGradient startColor;
     float gravityModifier = 0;  // times 9.81 units/s² downwards
     ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::Local;
-    int maxParticles = 1000;   // emission pauses while this many are alive
-    int randomSeed = 0;        // 0: derived from the instance id
+    int maxParticles = 1000;  // emission pauses while this many are alive
+    int randomSeed = 0;       // 0: derived from the instance id
     bool useUnscaledTime = false;
-    bool additive = false;     // blend by adding light (sparks) rather than over (smoke)
-    float rateOverTime = 10;   // particles per second while emitting
+    bool additive = false;    // blend by adding light (sparks) rather than over (smoke)
+    float rateOverTime = 10;  // particles per second while emitting
     std::vector<ParticleBurst> bursts;
     ParticleShape shape;
-    ParticleCurve sizeOverLifetime;       // multiplies the start size
-    ParticleGradient colorOverLifetime;   // multiplies the start colour
+    ParticleCurve sizeOverLifetime;      // multiplies the start size
+    ParticleGradient colorOverLifetime;  // multiplies the start colour
 
     template <class V>
     void Reflect(V& v) {
@@ -282,10 +285,10 @@ private:
         bool playing = false;
         bool emitting = false;
         float time = 0;
-        float rateCarry = 0;      // fraction of a particle owed by the rate
+        float rateCarry = 0;  // fraction of a particle owed by the rate
         std::uint64_t rng = 0;
         bool seeded = false;
-        Vec3 lastPosition{0};     // emitter pose at the end of the last step
+        Vec3 lastPosition{0};  // emitter pose at the end of the last step
         Quat lastRotation{1, 0, 0, 0};
     };
 
@@ -315,10 +318,11 @@ struct EnumNames<ParticleSimulationSpace> {
 };
 template <>
 struct EnumNames<ParticleShapeType> {
-    static constexpr EnumName<ParticleShapeType> values[] = {{ParticleShapeType::Sphere, "Sphere"},
-                                                             {ParticleShapeType::Hemisphere, "Hemisphere"},
-                                                             {ParticleShapeType::Cone, "Cone"},
-                                                             {ParticleShapeType::Box, "Box"}};
+    static constexpr EnumName<ParticleShapeType> values[] = {
+        {ParticleShapeType::Sphere, "Sphere"},
+        {ParticleShapeType::Hemisphere, "Hemisphere"},
+        {ParticleShapeType::Cone, "Cone"},
+        {ParticleShapeType::Box, "Box"}};
 };
 template <>
 struct EnumNames<ParticleStopBehavior> {
@@ -328,13 +332,14 @@ struct EnumNames<ParticleStopBehavior> {
 };
 template <>
 struct EnumNames<MinMaxCurve::Mode> {
-    static constexpr EnumName<MinMaxCurve::Mode> values[] = {{MinMaxCurve::Mode::Constant, "Constant"},
-                                                             {MinMaxCurve::Mode::TwoConstants, "TwoConstants"}};
+    static constexpr EnumName<MinMaxCurve::Mode> values[] = {
+        {MinMaxCurve::Mode::Constant, "Constant"},
+        {MinMaxCurve::Mode::TwoConstants, "TwoConstants"}};
 };
 template <>
 struct EnumNames<MinMaxGradient::Mode> {
-    static constexpr EnumName<MinMaxGradient::Mode> values[] = {{MinMaxGradient::Mode::Color, "Color"},
-                                                                {MinMaxGradient::Mode::TwoColors, "TwoColors"}};
+    static constexpr EnumName<MinMaxGradient::Mode> values[] = {
+        {MinMaxGradient::Mode::Color, "Color"}, {MinMaxGradient::Mode::TwoColors, "TwoColors"}};
 };
 
 }  // namespace engine

@@ -10,7 +10,8 @@ namespace engine {
 
 CameraState CameraState::Lerp(const CameraState& a, const CameraState& b, float t) {
     t = math::Clamp01(t);
-    return {glm::mix(a.position, b.position, t), glm::normalize(glm::slerp(a.rotation, b.rotation, t)),
+    return {glm::mix(a.position, b.position, t),
+            glm::normalize(glm::slerp(a.rotation, b.rotation, t)),
             math::LerpUnclamped(a.fieldOfView, b.fieldOfView, t)};
 }
 
@@ -67,7 +68,8 @@ void VirtualCamera::UpdateCamera(float delta) {
             position = goal;
             run_.velocity = Vec3(0);
         } else {
-            position = math::SmoothDamp(position, goal, run_.velocity, followDamping, std::max(0.0f, delta));
+            position = math::SmoothDamp(position, goal, run_.velocity, followDamping,
+                                        std::max(0.0f, delta));
         }
         self.SetPosition(position);
     }
@@ -92,7 +94,9 @@ void VirtualCameraRegistry::Add(VirtualCamera& camera) {
     cameras_.push_back(&camera);
 }
 
-void VirtualCameraRegistry::Remove(VirtualCamera& camera) { std::erase(cameras_, &camera); }
+void VirtualCameraRegistry::Remove(VirtualCamera& camera) {
+    std::erase(cameras_, &camera);
+}
 
 VirtualCamera* VirtualCameraRegistry::Live() const {
     VirtualCamera* best = nullptr;

@@ -20,8 +20,8 @@ constexpr float kStep = 0.25f;
 class ParticleSystemTest : public ::testing::Test {
 protected:
     // A system configured before it wakes, as a loaded file would be.
-    ParticleSystem& Make(const std::function<void(ParticleSystem&)>& setup, Transform* parent = nullptr,
-                         std::string name = "Effect") {
+    ParticleSystem& Make(const std::function<void(ParticleSystem&)>& setup,
+                         Transform* parent = nullptr, std::string name = "Effect") {
         GameObject& go = scene.CreateGameObject(std::move(name), parent);
         go.SetActive(false);
         auto& ps = go.AddComponent<ParticleSystem>();
@@ -55,33 +55,47 @@ TEST_F(ParticleSystemTest, ParticleCountsFollowRateBurstsLifetimeAndCycles) {
     const std::vector<Case> cases = {
         {"rate only", [](ParticleSystem& p) { p.rateOverTime = 8; }, {0, 2, 4, 6, 8}},
         {"bursts at their times",
-         [](ParticleSystem& p) { p.bursts = {{0, 5, 1, 0}, {0.5f, 3, 1, 0}}; },
+         [](ParticleSystem& p) {
+             p.bursts = {{0, 5, 1, 0}, {0.5f, 3, 1, 0}};
+         },
          {5, 5, 8, 8}},
-        {"lifetime expiry", [](ParticleSystem& p) {
+        {"lifetime expiry",
+         [](ParticleSystem& p) {
              p.bursts = {{0, 10, 1, 0}};
              p.startLifetime = 0.9f;
-         }, {10, 10, 10, 10, 0}},
-        {"rate with lifetime settles", [](ParticleSystem& p) {
+         },
+         {10, 10, 10, 10, 0}},
+        {"rate with lifetime settles",
+         [](ParticleSystem& p) {
              p.rateOverTime = 4;
              p.startLifetime = 1;
-         }, {0, 1, 2, 3, 4, 4, 4}},
-        {"a non-looping cycle stops emitting", [](ParticleSystem& p) {
+         },
+         {0, 1, 2, 3, 4, 4, 4}},
+        {"a non-looping cycle stops emitting",
+         [](ParticleSystem& p) {
              p.rateOverTime = 4;
              p.duration = 0.5f;
              p.looping = false;
-         }, {0, 1, 2, 2, 2}},
-        {"a loop fires its bursts again", [](ParticleSystem& p) {
+         },
+         {0, 1, 2, 2, 2}},
+        {"a loop fires its bursts again",
+         [](ParticleSystem& p) {
              p.bursts = {{0, 3, 1, 0}};
              p.duration = 0.5f;
-         }, {3, 3, 6, 6, 9}},
+         },
+         {3, 3, 6, 6, 9}},
         {"burst cycles repeat at their interval",
-         [](ParticleSystem& p) { p.bursts = {{0, 2, 3, 0.25f}}; },
+         [](ParticleSystem& p) {
+             p.bursts = {{0, 2, 3, 0.25f}};
+         },
          {2, 4, 6, 6}},
-        {"max particles caps emission", [](ParticleSystem& p) {
+        {"max particles caps emission",
+         [](ParticleSystem& p) {
              p.bursts = {{0, 50, 1, 0}};
              p.rateOverTime = 8;
              p.maxParticles = 20;
-         }, {20, 20}},
+         },
+         {20, 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +178,8 @@ TEST_F(ParticleSystemTest, TwoPlaysInOneFrameGiveTwoBurstsAtTheirPositions) {
         ParticleSimulationSpace space;
         int atFirst, atSecond;
     };
-    for (const Case& c : {Case{ParticleSimulationSpace::World, 4, 4}, Case{ParticleSimulationSpace::Local, 0, 8}}) {
+    for (const Case& c :
+         {Case{ParticleSimulationSpace::World, 4, 4}, Case{ParticleSimulationSpace::Local, 0, 8}}) {
         SCOPED_TRACE(EnumToName(c.space));
         ParticleSystem& ps = Make([&](ParticleSystem& p) {
             p.simulationSpace = c.space;
@@ -188,7 +203,8 @@ TEST_F(ParticleSystemTest, TwoPlaysInOneFrameGiveTwoBurstsAtTheirPositions) {
 }
 
 TEST_F(ParticleSystemTest, LocalParticlesFollowTheSystemAndWorldOnesStay) {
-    for (ParticleSimulationSpace space : {ParticleSimulationSpace::World, ParticleSimulationSpace::Local}) {
+    for (ParticleSimulationSpace space :
+         {ParticleSimulationSpace::World, ParticleSimulationSpace::Local}) {
         SCOPED_TRACE(EnumToName(space));
         ParticleSystem& ps = Make([&](ParticleSystem& p) {
             p.simulationSpace = space;
@@ -202,7 +218,8 @@ TEST_F(ParticleSystemTest, LocalParticlesFollowTheSystemAndWorldOnesStay) {
         scene.Step(kStep);  // one unit forward
         ps.transform().SetPositionAndRotation({5, 0, 0}, math::Euler({0, 90, 0}));
         const Vec3 drawn = Draw(ps).at(0).position;
-        const Vec3 expected = space == ParticleSimulationSpace::World ? Vec3(0, 0, 1) : Vec3(6, 0, 0);
+        const Vec3 expected =
+            space == ParticleSimulationSpace::World ? Vec3(0, 0, 1) : Vec3(6, 0, 0);
         EXPECT_NEAR(glm::length(drawn - expected), 0, 1e-4f);
         scene.Destroy(ps.gameObject());
         scene.Step(0);
@@ -223,13 +240,22 @@ TEST_F(ParticleSystemTest, RateEmissionIsSpreadAlongTheMovedPath) {
     for (const BillboardDraw& d : Draw(ps)) xs.push_back(d.position.x);
     // Emitted at 1/4, 1/2, 3/4 and 1 s into the frame, along the move 0 → 8.
     ASSERT_EQ(xs.size(), 4u);
-    for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], 2.0f * static_cast<float>(i + 1), 1e-4f) << i;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        EXPECT_NEAR(xs[i], 2.0f * static_cast<float>(i + 1), 1e-4f) << i;
 }
 
 TEST_F(ParticleSystemTest, ChildSystemsPlayAndStopWithTheirParent) {
     ParticleSystem& parent = Make([](ParticleSystem& p) { p.bursts = {{0, 2, 1, 0}}; });
-    ParticleSystem& child = Make([](ParticleSystem& p) { p.bursts = {{0, 3, 1, 0}}; }, &parent.transform(), "Child");
-    ParticleSystem& idle = Make([](ParticleSystem& p) { p.bursts = {{0, 7, 1, 0}}; }, &parent.transform(), "Idle");
+    ParticleSystem& child = Make(
+        [](ParticleSystem& p) {
+            p.bursts = {{0, 3, 1, 0}};
+        },
+        &parent.transform(), "Child");
+    ParticleSystem& idle = Make(
+        [](ParticleSystem& p) {
+            p.bursts = {{0, 7, 1, 0}};
+        },
+        &parent.transform(), "Idle");
     idle.gameObject().SetActive(false);
     child.transform().SetLocalPosition({0, 1, 0});
     parent.transform().SetPosition({3, 0, 0});
@@ -357,7 +383,8 @@ TEST_F(ParticleSystemTest, GravityPullsParticlesDown) {
         p.bursts = {{0, 1, 1, 0}};
         p.gravityModifier = 2;
     });
-    ps.transform().SetRotation(math::Euler({0, 0, 90}));  // local space turned: gravity stays down in the world
+    ps.transform().SetRotation(
+        math::Euler({0, 0, 90}));  // local space turned: gravity stays down in the world
     ps.Play();
     scene.Step(kStep);
     scene.Step(kStep);
@@ -376,22 +403,30 @@ TEST_F(ParticleSystemTest, ShapesEmitInsideThemselvesAlongTheirDirections) {
     };
     const float cos30 = std::cos(30 * math::kDeg2Rad);
     const std::vector<Case> cases = {
-        {"sphere: inside, outwards", {ParticleShapeType::Sphere, 2, 0, Vec3(1), Vec3(0), Vec3(0)},
+        {"sphere: inside, outwards",
+         {ParticleShapeType::Sphere, 2, 0, Vec3(1), Vec3(0), Vec3(0)},
          [](Vec3 p, Vec3 d) {
-             return glm::length(p) <= 2 + 1e-4f && glm::length(glm::cross(p, d)) < 1e-3f && glm::dot(p, d) >= 0;
+             return glm::length(p) <= 2 + 1e-4f && glm::length(glm::cross(p, d)) < 1e-3f &&
+                    glm::dot(p, d) >= 0;
          }},
-        {"hemisphere: the +z half", {ParticleShapeType::Hemisphere, 2, 0, Vec3(1), Vec3(0), Vec3(0)},
+        {"hemisphere: the +z half",
+         {ParticleShapeType::Hemisphere, 2, 0, Vec3(1), Vec3(0), Vec3(0)},
          [](Vec3 p, Vec3 d) { return glm::length(p) <= 2 + 1e-4f && p.z >= 0 && d.z >= 0; }},
         {"cone with a base: on the disc, within the angle",
          {ParticleShapeType::Cone, 1, 30, Vec3(1), Vec3(0), Vec3(0)},
-         [=](Vec3 p, Vec3 d) { return std::abs(p.z) < 1e-5f && glm::length(p) <= 1 + 1e-4f && d.z >= cos30 - 1e-4f; }},
-        {"cone from a point: within the angle", {ParticleShapeType::Cone, 0, 30, Vec3(1), Vec3(0), Vec3(0)},
+         [=](Vec3 p, Vec3 d) {
+             return std::abs(p.z) < 1e-5f && glm::length(p) <= 1 + 1e-4f && d.z >= cos30 - 1e-4f;
+         }},
+        {"cone from a point: within the angle",
+         {ParticleShapeType::Cone, 0, 30, Vec3(1), Vec3(0), Vec3(0)},
          [=](Vec3 p, Vec3 d) { return glm::length(p) < 1e-5f && d.z >= cos30 - 1e-4f; }},
-        {"box: inside, along +z", {ParticleShapeType::Box, 1, 0, Vec3(2, 4, 6), Vec3(0), Vec3(0)},
+        {"box: inside, along +z",
+         {ParticleShapeType::Box, 1, 0, Vec3(2, 4, 6), Vec3(0), Vec3(0)},
          [](Vec3 p, Vec3 d) {
              return std::abs(p.x) <= 1 && std::abs(p.y) <= 2 && std::abs(p.z) <= 3 && d.z > 0.9999f;
          }},
-        {"turned and moved shape", {ParticleShapeType::Cone, 0, 0, Vec3(1), Vec3(0, 1, 0), Vec3(-90, 0, 0)},
+        {"turned and moved shape",
+         {ParticleShapeType::Cone, 0, 0, Vec3(1), Vec3(0, 1, 0), Vec3(-90, 0, 0)},
          [](Vec3 p, Vec3 d) { return glm::length(p - Vec3(0, 1, 0)) < 1e-5f && d.y > 0.9999f; }},
     };
     for (const Case& c : cases) {
@@ -428,10 +463,16 @@ TEST_F(ParticleSystemTest, NonsenseSettingsAreNamedAndReplaced) {
         {"rate", [](ParticleSystem& p) { p.rateOverTime = -1; },
          "ParticleSystem 'Effect': rateOverTime -1 is negative; using 0",
          [](const ParticleSystem& p) { return p.rateOverTime == 0; }},
-        {"burst count", [](ParticleSystem& p) { p.bursts = {{0, 1, 1, 0}, {0, -3, 1, 0}}; },
+        {"burst count",
+         [](ParticleSystem& p) {
+             p.bursts = {{0, 1, 1, 0}, {0, -3, 1, 0}};
+         },
          "ParticleSystem 'Effect': bursts[1].count -3 is negative; using 0",
          [](const ParticleSystem& p) { return p.bursts[1].count == 0; }},
-        {"burst cycles", [](ParticleSystem& p) { p.bursts = {{0, 1, 0, 0}}; },
+        {"burst cycles",
+         [](ParticleSystem& p) {
+             p.bursts = {{0, 1, 0, 0}};
+         },
          "ParticleSystem 'Effect': bursts[0].cycles 0 is below 1; using 1",
          [](const ParticleSystem& p) { return p.bursts[0].cycles == 1; }},
     };
