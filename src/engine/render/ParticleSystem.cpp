@@ -85,8 +85,8 @@ float ParticleCurve::Evaluate(float t) const {
     if (keys.empty()) return 1;
     const Key *lo, *hi;
     Bracket(keys, t, lo, hi);
-    if (!lo) return hi->value;
-    if (!hi || hi->time <= lo->time) return lo->value;
+    if (!lo || !hi) return (lo ? lo : hi ? hi : &keys.front())->value;  // past an end, or t is NaN
+    if (hi->time <= lo->time) return lo->value;
     return math::LerpUnclamped(lo->value, hi->value, (t - lo->time) / (hi->time - lo->time));
 }
 
@@ -94,9 +94,13 @@ Color ParticleGradient::Evaluate(float t) const {
     if (keys.empty()) return {1, 1, 1, 1};
     const Key *lo, *hi;
     Bracket(keys, t, lo, hi);
-    if (!lo) return hi->color;
-    if (!hi || hi->time <= lo->time) return lo->color;
-    return Color::Lerp(lo->color, hi->color, (t - lo->time) / (hi->time - lo->time));
+    if (!lo || !hi) return (lo ? lo : hi ? hi : &keys.front())->color;
+    if (hi->time <= lo->time) return lo->color;
+    // Inline rather than Color::Lerp: this runs per particle per frame.
+    const float u = (t - lo->time) / (hi->time - lo->time);
+    const Color &a = lo->color, &b = hi->color;
+    return {a.r + (b.r - a.r) * u, a.g + (b.g - a.g) * u, a.b + (b.b - a.b) * u,
+            a.a + (b.a - a.a) * u};
 }
 
 // [SECTION] Lifecycle
@@ -386,6 +390,7 @@ void ParticleSystem::Submit(RenderQueue& queue, const Camera&) {
     const bool local = simulationSpace == ParticleSimulationSpace::Local;
     const Vec3 position = transform().position();
     const Quat rotation = transform().rotation();
+    queue.billboards.reserve(queue.billboards.size() + run_.particles.size());
     for (const Particle& p : run_.particles) {
         const float t = p.lifetime > 0 ? p.age / p.lifetime : 1.0f;
         BillboardDraw d;
