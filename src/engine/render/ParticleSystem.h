@@ -236,7 +236,8 @@ public:
     void Stop(ParticleStopBehavior behavior = ParticleStopBehavior::StopEmitting);
     // Removes the living particles; playing goes on.
     void Clear();
-    // Emits `count` particles now at the current pose, playing or not.
+    // Emits `count` particles now at the current pose, playing or not; this
+    // system only.
     void Emit(int count);
 
     // [SECTION] State (this system only, unless said otherwise)

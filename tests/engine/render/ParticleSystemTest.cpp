@@ -244,6 +244,21 @@ TEST_F(ParticleSystemTest, RateEmissionIsSpreadAlongTheMovedPath) {
         EXPECT_NEAR(xs[i], 2.0f * static_cast<float>(i + 1), 1e-4f) << i;
 }
 
+TEST_F(ParticleSystemTest, ATimeScaleOfZeroFreezesAllButUnscaledSystems) {
+    ParticleSystem& scaled = Make([](ParticleSystem& p) { p.rateOverTime = 4; });
+    ParticleSystem& unscaled = Make([](ParticleSystem& p) {
+        p.rateOverTime = 4;
+        p.useUnscaledTime = true;
+    });
+    scaled.Play();
+    unscaled.Play();
+    scene.clock().timeScale = 0;
+    scene.Step(kStep);
+    scene.Step(kStep);
+    EXPECT_EQ(scaled.particleCount(), 0);
+    EXPECT_EQ(unscaled.particleCount(), 2);
+}
+
 TEST_F(ParticleSystemTest, ChildSystemsPlayAndStopWithTheirParent) {
     ParticleSystem& parent = Make([](ParticleSystem& p) { p.bursts = {{0, 2, 1, 0}}; });
     ParticleSystem& child = Make(

@@ -250,6 +250,26 @@ TEST_F(VirtualCameraTest, ABlendStartsFromTheOutgoingCameraWhileItMoves) {
     EXPECT_NEAR(Shown().y, 4, 1e-4f);
 }
 
+TEST_F(VirtualCameraTest, BlendsRunOnUnscaledTimeOnlyWhenAsked) {
+    for (bool ignoreTimeScale : {false, true}) {
+        SCOPED_TRACE(ignoreTimeScale);
+        brain->defaultBlend = {CameraBlendStyle::Cut, 0};
+        brain->ignoreTimeScale = ignoreTimeScale;
+        VirtualCamera& a = Make("A", {0, 0, 0}, 10);
+        VirtualCamera& b = Make("B", {10, 0, 0}, 5);
+        Steps(1);
+        scene.clock().timeScale = 0;
+        brain->defaultBlend = {CameraBlendStyle::Linear, 1};
+        b.priority = 20;
+        Steps(4);
+        EXPECT_NEAR(Shown().x, ignoreTimeScale ? 5 : 0, 1e-4f);
+        scene.clock().timeScale = 1;
+        scene.Destroy(a.gameObject());
+        scene.Destroy(b.gameObject());
+        Steps(1);
+    }
+}
+
 TEST_F(VirtualCameraTest, WithoutVirtualCamerasTheCameraIsLeftAlone) {
     camera->transform().SetPosition({1, 2, 3});
     camera->fieldOfView = 45;
