@@ -1,6 +1,6 @@
 // EnumNames: the texts data files use for the values of an enum.
 //
-// A module whose enum is read from data specialises the trait next to the
+// A module whose enum is read from data fills in the trait next to the
 // enum, listing every value once:
 //
 //     template <> struct EnumNames<ParticleShapeType> {
@@ -9,8 +9,8 @@
 //     };
 //
 // The data loader looks a field's text up in `values` and refuses an unknown
-// one, listing the known texts. An enum without a specialisation cannot be
-// read from data (HasEnumNames is false for it).
+// one, listing the known texts. An enum without such a list cannot be read
+// from data (HasEnumNames is false for it).
 #pragma once
 
 #include <optional>
