@@ -39,7 +39,12 @@ std::string JsonReader::Pointer() const {
 }
 
 void JsonReader::Push(std::string_view key) { path_.push_back(EscapePointer(key)); }
-void JsonReader::Push(std::size_t index) { path_.push_back("/" + std::to_string(index)); }
+void JsonReader::Push(std::size_t index) {
+    // Appended rather than `"/" + to_string`, which trips a false -Wrestrict in g++ 12.
+    std::string segment(1, '/');
+    segment += std::to_string(index);
+    path_.push_back(std::move(segment));
+}
 
 void JsonReader::Fail(std::string_view reason) const {
     std::string pointer = Pointer();

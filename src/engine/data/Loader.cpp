@@ -77,7 +77,14 @@ private:
     }
     std::string Pointer() const {
         std::string out;
-        for (auto& f : stack_) out += f.object ? EscapeKey(f.key) : "/" + std::to_string(f.index);
+        for (auto& f : stack_) {
+            if (f.object) {
+                out += EscapeKey(f.key);
+            } else {
+                out += '/';
+                out += std::to_string(f.index);
+            }
+        }
         return out;
     }
     const std::string& file_;
