@@ -22,10 +22,40 @@ std::string EscapePointer(std::string_view key) {
 }
 }  // namespace
 
+namespace {
+constexpr std::size_t kShowMax = 60;
+
+// Like dump(), but stops early: a message needs the start of a value, and a
+// corrupt file may hold a huge or very deeply nested one.
+void Show(const Json& v, std::string& out, int depth) {
+    if (out.size() > kShowMax) return;
+    if (v.is_array() || v.is_object()) {
+        if (depth > 8) {
+            out += "...";
+            return;
+        }
+        out += v.is_array() ? '[' : '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end() && out.size() <= kShowMax; ++it) {
+            if (!first) out += ',';
+            first = false;
+            if (v.is_object()) {
+                out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+                out += ':';
+            }
+            Show(*it, out, depth + 1);
+        }
+        out += v.is_array() ? ']' : '}';
+    } else {
+        out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
+}  // namespace
+
 std::string ShowJson(const Json& value) {
-    constexpr std::size_t kMax = 60;
-    std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (s.size() > kMax) s = s.substr(0, kMax - 3) + "...";
+    std::string s;
+    Show(value, s, 0);
+    if (s.size() > kShowMax) s = s.substr(0, kShowMax - 3) + "...";
     return s;
 }
 

@@ -158,6 +158,8 @@ struct DataLoader::Session {
     std::vector<detail::PendingRef> refs;
     std::vector<std::string> building;  // templates being built, outermost first
     std::vector<GameObject*> sceneRoots;
+    static constexpr int kMaxDepth = 200;
+    int depth = 0;
 
     Session(Scene& s, const ComponentRegistry& r) : scene(s), registry(r) {}
 
@@ -170,6 +172,7 @@ struct DataLoader::Session {
         refs.clear();
         building.clear();
         sceneRoots.clear();
+        depth = 0;
     }
 
     // [SECTION] Objects
@@ -245,6 +248,13 @@ struct DataLoader::Session {
 
     GameObject& BuildObject(JsonReader& r, const Json& j, Transform* parent) {
         if (!j.is_object()) r.Expected("an object", j);
+        // A corrupt file must not exhaust the stack; no authored tree comes close.
+        if (depth >= kMaxDepth) r.Fail("objects nested more than " + std::to_string(kMaxDepth) + " deep");
+        ++depth;
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth};
         if (j.contains("template")) return BuildCopy(r, j, parent);
         r.CheckKeys(j, kObjectKeys, {}, "");
         GameObject& go = scene.CreateGameObject("GameObject", parent);

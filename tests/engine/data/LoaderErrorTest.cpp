@@ -15,7 +15,7 @@ struct Case {
     const char* what;
     const char* scene;                       // data/scene.json
     std::vector<const char*> templateFiles;  // data/templates/items.json, then b.json
-    const char* message;                     // the whole message, or its start when it ends in "..."
+    const char* message;                     // the whole message, or its start when it ends in "*"
 };
 
 // A scene of four plain objects and one with components, so pointers have depth.
@@ -60,10 +60,25 @@ const std::vector<Case>& Cases() {
         WithMover(R"("speed": 1e300)"),                   // 27
         WithMover(R"("enabled": "no")"),                  // 28
         WithMover(R"("stages": [{"marker": "B/C"}])"),    // 29
+        WithMover(R"("label": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25])"),  // 30
     };
+    // 201 levels of children: refused before the stack is at risk.
+    static const std::string deep = [] {
+        std::string open, close;
+        for (int i = 0; i < 201; ++i) {
+            open += R"({"children": [)";
+            close += "]}";
+        }
+        return R"({"objects": [)" + open + "{}" + close + "]}";
+    }();
+    static const std::string deepAt = [] {
+        std::string at = "data/scene.json: /objects/0";
+        for (int i = 0; i < 200; ++i) at += "/children/0";
+        return at + ": objects nested more than 200 deep";
+    }();
     static const std::vector<Case> cases = {
         {"a value of the wrong kind", texts[0].c_str(), {}, "data/scene.json: /objects/3/components/1/speed: expected a number, got \"fast\""},
-        {"an unknown field", texts[1].c_str(), {}, "data/scene.json: /objects/3/components/1/sped: unknown field of Mover (known: type, enabled, speed, lives, ..."},
+        {"an unknown field", texts[1].c_str(), {}, "data/scene.json: /objects/3/components/1/sped: unknown field of Mover (known: type, enabled, speed, lives, *"},
         {"a fraction for an integer", texts[2].c_str(), {}, "/lives: expected an integer, got 1.5"},
         {"too big for int", texts[3].c_str(), {}, "/lives: expected an integer from -2147483648 to 2147483647, got 3000000000"},
         {"negative for unsigned", texts[4].c_str(), {}, "/count: expected an integer from 0 to 4294967295, got -1"},
@@ -92,6 +107,8 @@ const std::vector<Case>& Cases() {
         {"a number beyond float", texts[27].c_str(), {}, "/speed: expected a number within float range, got 1e+300"},
         {"a string for enabled", texts[28].c_str(), {}, "/enabled: expected true or false, got \"no\""},
         {"a dangling reference in a nested struct", texts[29].c_str(), {}, "/stages/0/marker: no object \"B/C\" in this file"},
+        {"a long value is shortened", texts[30].c_str(), {}, "/label: expected a string, got [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22..."},
+        {"objects nested too deep", deep.c_str(), {}, deepAt.c_str()},
 
         {"a missing required field", R"({"objects": [{"name": "A", "components": [{"type": "Mover"}]}]})", {},
          "data/scene.json: /objects/0/components/0: missing required field \"speed\" of Mover"},
@@ -166,8 +183,8 @@ TEST(DataLoaderErrors, EachFaultIsRefusedWithFileAndPointerAndLeavesNothingBehin
         }
         std::string expected = c.message;
         if (expected.rfind("/", 0) == 0) expected = std::string(kAt) + expected;
-        if (expected.size() > 3 && expected.ends_with("...")) {
-            expected.resize(expected.size() - 3);
+        if (expected.ends_with("*")) {
+            expected.pop_back();
             EXPECT_EQ(message.substr(0, expected.size()), expected);
         } else {
             EXPECT_EQ(message, expected);

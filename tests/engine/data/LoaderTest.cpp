@@ -266,3 +266,45 @@ TEST(DataLoader, TheShippedDataLoadsWithTheEngineTypesAlone) {
     LoadScene("data", scene, registry);
     EXPECT_FALSE(scene.Roots().empty());
 }
+
+namespace {
+// A field kind of the program's own, taught to the reader by specialisation.
+struct SoundName {
+    std::string value;
+};
+}  // namespace
+
+template <>
+struct engine::FieldReader<SoundName> {
+    static void Read(JsonReader& r, const Json& j, SoundName& s) {
+        if (!j.is_string() || !j.get_ref<const std::string&>().starts_with("sfx/"))
+            r.Expected("a sound name \"sfx/...\"", j);
+        s.value = j.get<std::string>();
+    }
+};
+
+namespace {
+class Speaker : public Component {
+    ENGINE_COMPONENT(Speaker)
+public:
+    SoundName sound;
+    template <class V>
+    void Reflect(V& v) {
+        v("sound", sound);
+    }
+};
+}  // namespace
+
+TEST(DataLoader, AFieldReaderOfTheProgramReadsItsOwnKind) {
+    ComponentRegistry registry;
+    registry.Add<Speaker>();
+    Scene scene;
+    LoadText(scene, registry, R"({"objects": [{"name": "A", "components": [{"type": "Speaker", "sound": "sfx/pop"}]}]})");
+    EXPECT_EQ(scene.Find("A")->GetComponent<Speaker>()->sound.value, "sfx/pop");
+    try {
+        LoadText(scene, registry, R"({"objects": [{"components": [{"type": "Speaker", "sound": "pop"}]}]})");
+        ADD_FAILURE() << "accepted a bad sound name";
+    } catch (const DataError& e) {
+        EXPECT_STREQ(e.what(), "data/scene.json: /objects/0/components/0/sound: expected a sound name \"sfx/...\", got \"pop\"");
+    }
+}
