@@ -32,8 +32,10 @@ public:
 };
 
 std::string Node(const std::string& name, const std::string& sibling, const std::string& parent) {
-    return R"({"name": ")" + name.substr(name.rfind('/') + 1) + R"(", "components": [{"type": "Part", "weight": 1.5,
-        "offset": [1, 2, 3], "root": "Crate", "sibling": ")" + sibling + R"(", "path": [")" + parent + R"(", "Crate"]}])";
+    return R"({"name": ")" + name.substr(name.rfind('/') + 1) +
+           R"(", "components": [{"type": "Part", "weight": 1.5,
+        "offset": [1, 2, 3], "root": "Crate", "sibling": ")" +
+           sibling + R"(", "path": [")" + parent + R"(", "Crate"]}])";
 }
 
 std::string CrateTemplate() {
@@ -47,9 +49,11 @@ std::string CrateTemplate() {
             grand += (k ? ", " : "") + Node(leaf, next, child) + "}";
         }
         std::string nextChild = "Crate/Part " + std::to_string((i + 1) % 7);
-        children += (i ? ", " : "") + Node(child, nextChild, "Crate") + R"(, "children": [)" + grand + "]}";
+        children +=
+            (i ? ", " : "") + Node(child, nextChild, "Crate") + R"(, "children": [)" + grand + "]}";
     }
-    return R"({"templates": [)" + Node("Crate", "Crate", "Crate") + R"(, "children": [)" + children + "]}]}";
+    return R"({"templates": [)" + Node("Crate", "Crate", "Crate") + R"(, "children": [)" +
+           children + "]}]}";
 }
 
 void BM_InstantiateLoadedTemplate50(benchmark::State& state) {

@@ -39,7 +39,8 @@ public:
     template <class T>
     void Add() {
         static_assert(std::is_base_of_v<Component, T>, "only components are registered");
-        static_assert(std::is_default_constructible_v<T>, "a registered component needs a default constructor");
+        static_assert(std::is_default_constructible_v<T>,
+                      "a registered component needs a default constructor");
         ComponentType type;
         type.name = T::kTypeName;
         type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };

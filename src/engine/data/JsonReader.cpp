@@ -14,9 +14,12 @@ std::string EscapePointer(std::string_view key) {
     out.reserve(key.size() + 1);
     out += '/';
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
@@ -68,7 +71,9 @@ std::string JsonReader::Pointer() const {
     return out;
 }
 
-void JsonReader::Push(std::string_view key) { path_.push_back(EscapePointer(key)); }
+void JsonReader::Push(std::string_view key) {
+    path_.push_back(EscapePointer(key));
+}
 void JsonReader::Push(std::size_t index) {
     // Appended rather than `"/" + to_string`, which trips a false -Wrestrict in g++ 12.
     std::string segment(1, '/');
@@ -78,14 +83,16 @@ void JsonReader::Push(std::size_t index) {
 
 void JsonReader::Fail(std::string_view reason) const {
     std::string pointer = Pointer();
-    throw DataError(file_ + ": " + (pointer.empty() ? std::string("/") : pointer) + ": " + std::string(reason));
+    throw DataError(file_ + ": " + (pointer.empty() ? std::string("/") : pointer) + ": " +
+                    std::string(reason));
 }
 
 void JsonReader::Expected(std::string_view what, const Json& got) const {
     Fail("expected " + std::string(what) + ", got " + ShowJson(got));
 }
 
-void JsonReader::AddRef(const Json& value, std::string_view wants, std::function<bool(GameObject&)> assign) {
+void JsonReader::AddRef(const Json& value, std::string_view wants,
+                        std::function<bool(GameObject&)> assign) {
     detail::PendingRef ref;
     if (value.is_string()) {
         ref.target = value.get<std::string>();
@@ -106,7 +113,8 @@ void JsonReader::AddRef(const Json& value, std::string_view wants, std::function
 }
 
 void JsonReader::CheckKeys(const Json& object, const std::vector<std::string_view>& known,
-                           std::initializer_list<std::string_view> reserved, std::string_view owner) {
+                           std::initializer_list<std::string_view> reserved,
+                           std::string_view owner) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::string& key = it.key();
         if (std::find(known.begin(), known.end(), key) != known.end()) continue;
@@ -116,7 +124,8 @@ void JsonReader::CheckKeys(const Json& object, const std::vector<std::string_vie
         for (auto k : known) list += (list.empty() ? "" : ", ") + std::string(k);
         std::string of = owner.empty() ? std::string() : " of " + std::string(owner);
         At at(*this, std::string_view(key));
-        Fail("unknown field" + of + (list.empty() ? std::string(" (it has none)") : " (known: " + list + ")"));
+        Fail("unknown field" + of +
+             (list.empty() ? std::string(" (it has none)") : " (known: " + list + ")"));
     }
 }
 
@@ -158,7 +167,8 @@ void ReadColor(JsonReader& r, const Json& j, Color& field) {
     if (j.is_string()) {
         const std::string& s = j.get_ref<const std::string&>();
         bool hex = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-                   std::all_of(s.begin() + 1, s.end(), [](unsigned char ch) { return std::isxdigit(ch) != 0; });
+                   std::all_of(s.begin() + 1, s.end(),
+                               [](unsigned char ch) { return std::isxdigit(ch) != 0; });
         if (hex) {
             unsigned v = static_cast<unsigned>(std::stoul(s.substr(1), nullptr, 16));
             if (s.size() == 7) v = (v << 8) | 0xFFu;

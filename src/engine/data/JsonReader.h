@@ -67,10 +67,10 @@ namespace detail {
 struct PendingRef {
     std::string file;
     std::string pointer;
-    std::string target;       // object path, or template name with an optional path
+    std::string target;  // object path, or template name with an optional path
     bool isTemplate = false;
-    int scope = 0;            // which names the first path segment can mean
-    std::string wants;        // "GameObject", "Transform" or a component type name
+    int scope = 0;                            // which names the first path segment can mean
+    std::string wants;                        // "GameObject", "Transform" or a component type name
     std::function<bool(GameObject&)> assign;  // false when the object has no such part
 };
 }  // namespace detail
@@ -155,10 +155,14 @@ struct HasTypeName<T, std::void_t<decltype(T::kTypeName)>> : std::true_type {};
 
 template <class T>
 std::string_view TypeLabel() {
-    if constexpr (std::is_same_v<T, GameObject>) return "GameObject";
-    else if constexpr (std::is_same_v<T, Transform>) return "Transform";
-    else if constexpr (HasTypeName<T>::value) return T::kTypeName;
-    else return "component";
+    if constexpr (std::is_same_v<T, GameObject>)
+        return "GameObject";
+    else if constexpr (std::is_same_v<T, Transform>)
+        return "Transform";
+    else if constexpr (HasTypeName<T>::value)
+        return T::kTypeName;
+    else
+        return "component";
 }
 
 // Collects the names of a Reflect list.
@@ -245,8 +249,10 @@ template <class E>
 void ReadEnum(JsonReader& r, const Json& j, E& field) {
     const auto names = EnumNames(E{});
     auto nameOf = [](const auto& entry) -> std::string_view {
-        if constexpr (std::is_convertible_v<decltype(entry), std::string_view>) return entry;
-        else return entry.first;
+        if constexpr (std::is_convertible_v<decltype(entry), std::string_view>)
+            return entry;
+        else
+            return entry.first;
     };
     if (j.is_string()) {
         const std::string& s = j.get_ref<const std::string&>();
@@ -303,7 +309,8 @@ void ReadRef(JsonReader& r, const Json& j, Ref<T>& field) {
             return false;
         };
     } else {
-        static_assert(kAlwaysFalse<T>, "data files reference game objects, transforms or components");
+        static_assert(kAlwaysFalse<T>,
+                      "data files reference game objects, transforms or components");
     }
     r.AddRef(j, TypeLabel<T>(), std::move(assign));
 }
@@ -359,8 +366,9 @@ void Read(JsonReader& r, const Json& j, F& field) {
     } else if constexpr (std::is_class_v<F> && HasReflect<F>::value) {
         ReadFields(r, j, field, "");
     } else {
-        static_assert(kAlwaysFalse<F>,
-                      "the data loader cannot read this field type; specialise engine::FieldReader");
+        static_assert(
+            kAlwaysFalse<F>,
+            "the data loader cannot read this field type; specialise engine::FieldReader");
     }
 }
 

@@ -25,14 +25,19 @@ namespace engine {
 
 namespace {
 
-std::string DisplayName(const std::filesystem::path& p) { return p.lexically_normal().generic_string(); }
+std::string DisplayName(const std::filesystem::path& p) {
+    return p.lexically_normal().generic_string();
+}
 
 std::string EscapeKey(const std::string& key) {
     std::string out = "/";
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
@@ -45,13 +50,18 @@ public:
 
     bool operator()(int, Json::parse_event_t event, Json& parsed) {
         switch (event) {
-            case Json::parse_event_t::object_start: stack_.push_back({true}); break;
-            case Json::parse_event_t::array_start: stack_.push_back({false}); break;
+            case Json::parse_event_t::object_start:
+                stack_.push_back({true});
+                break;
+            case Json::parse_event_t::array_start:
+                stack_.push_back({false});
+                break;
             case Json::parse_event_t::key: {
                 Frame& top = stack_.back();
                 top.key = parsed.get<std::string>();
                 if (std::find(top.keys.begin(), top.keys.end(), top.key) != top.keys.end())
-                    throw DataError(file_ + ": " + Pointer() + ": the key \"" + top.key + "\" appears twice");
+                    throw DataError(file_ + ": " + Pointer() + ": the key \"" + top.key +
+                                    "\" appears twice");
                 top.keys.push_back(top.key);
                 break;
             }
@@ -60,7 +70,9 @@ public:
                 stack_.pop_back();
                 Completed();
                 break;
-            case Json::parse_event_t::value: Completed(); break;
+            case Json::parse_event_t::value:
+                Completed();
+                break;
         }
         return true;
     }
@@ -108,16 +120,17 @@ Json Parse(const std::string& file, const std::string& text) {
 
 std::string ReadFile(const std::filesystem::path& path, const std::string& name) {
     std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path)) throw DataError(name + ": cannot open the file");
+    if (!in || std::filesystem::is_directory(path))
+        throw DataError(name + ": cannot open the file");
     std::ostringstream s;
     s << in.rdbuf();
     if (in.bad()) throw DataError(name + ": cannot read the file");
     return s.str();
 }
 
-const std::vector<std::string_view> kObjectKeys = {"name",     "tag",   "layer",      "active",  "position",
-                                                   "rotation", "scale", "components", "children"};
-const std::vector<std::string_view> kInstanceKeys = {"template", "name",     "tag",  "layer",
+const std::vector<std::string_view> kObjectKeys = {
+    "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+const std::vector<std::string_view> kInstanceKeys = {"template", "name",     "tag",      "layer",
                                                      "active",   "position", "rotation", "scale"};
 
 }  // namespace
@@ -249,7 +262,8 @@ struct DataLoader::Session {
     GameObject& BuildObject(JsonReader& r, const Json& j, Transform* parent) {
         if (!j.is_object()) r.Expected("an object", j);
         // A corrupt file must not exhaust the stack; no authored tree comes close.
-        if (depth >= kMaxDepth) r.Fail("objects nested more than " + std::to_string(kMaxDepth) + " deep");
+        if (depth >= kMaxDepth)
+            r.Fail("objects nested more than " + std::to_string(kMaxDepth) + " deep");
         ++depth;
         struct Leave {
             int& d;
@@ -297,7 +311,8 @@ struct DataLoader::Session {
                 const Template& t = templates[it->second];
                 scopes.push_back({t.source, t.name, nullptr});
                 Scope& scope = scopes.back();
-                JsonReader inner(sources[t.source].name, &refs, static_cast<int>(scopes.size() - 1));
+                JsonReader inner(sources[t.source].name, &refs,
+                                 static_cast<int>(scopes.size() - 1));
                 inner.SetPath(t.path);
                 building.push_back(name);
                 go = &BuildObject(inner, *t.node, parent);
@@ -330,11 +345,14 @@ struct DataLoader::Session {
         std::string_view target = ref.target;
         std::size_t slash = target.find('/');
         std::string_view first = target.substr(0, slash);
-        std::string_view rest = slash == std::string_view::npos ? std::string_view{} : target.substr(slash + 1);
+        std::string_view rest =
+            slash == std::string_view::npos ? std::string_view{} : target.substr(slash + 1);
         GameObject* root = nullptr;
         if (ref.isTemplate) {
-            if (auto it = templateByName.find(first); it != templateByName.end()) root = templates[it->second].built;
-            else if (!first.empty()) root = scene.FindTemplate(first);
+            if (auto it = templateByName.find(first); it != templateByName.end())
+                root = templates[it->second].built;
+            else if (!first.empty())
+                root = scene.FindTemplate(first);
             if (!root) Fail(ref, "no template \"" + std::string(first) + "\"");
         } else {
             root = FindRoot(scopes[static_cast<std::size_t>(ref.scope)], first);
@@ -345,12 +363,14 @@ struct DataLoader::Session {
             Transform* t = rest.empty() ? nullptr : root->transform().Find(rest);
             if (!t) {
                 if (ref.isTemplate)
-                    Fail(ref, "template \"" + std::string(first) + "\" has no object \"" + std::string(rest) + "\"");
+                    Fail(ref, "template \"" + std::string(first) + "\" has no object \"" +
+                                  std::string(rest) + "\"");
                 Fail(ref, "no object \"" + ref.target + "\" in this file");
             }
             go = &t->gameObject();
         }
-        if (!ref.assign(*go)) Fail(ref, "object \"" + ref.target + "\" has no " + ref.wants + " component");
+        if (!ref.assign(*go))
+            Fail(ref, "object \"" + ref.target + "\" has no " + ref.wants + " component");
     }
 
     // [SECTION] Load
@@ -372,8 +392,10 @@ struct DataLoader::Session {
             const char* shape = s.scene ? "an object {\"objects\": [...], \"templates\": [...]}"
                                         : "an object {\"templates\": [...]}";
             if (!s.root.is_object()) r.Expected(shape, s.root);
-            if (s.scene) r.CheckKeys(s.root, {"objects", "templates"}, {}, "");
-            else r.CheckKeys(s.root, {"templates"}, {}, "");
+            if (s.scene)
+                r.CheckKeys(s.root, {"objects", "templates"}, {}, "");
+            else
+                r.CheckKeys(s.root, {"templates"}, {}, "");
             auto list = s.root.find("templates");
             if (list == s.root.end()) {
                 if (!s.scene) r.Fail("missing required field \"templates\"");
@@ -445,7 +467,8 @@ struct DataLoader::Session {
             Reset();
             throw;
         }
-        for (Template& t : templates) t.built->transform().SetParent(&scene.Templates().transform(), false);
+        for (Template& t : templates)
+            t.built->transform().SetParent(&scene.Templates().transform(), false);
         for (GameObject* go : sceneRoots) go->transform().SetParent(nullptr, false);
         scene.Destroy(staging);
         Reset();
@@ -471,7 +494,8 @@ void DataLoader::AddSceneFile(const std::filesystem::path& file) {
 
 void DataLoader::AddTemplateFolder(const std::filesystem::path& dir) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) throw DataError(DisplayName(dir) + ": no such folder");
+    if (!std::filesystem::is_directory(dir, ec))
+        throw DataError(DisplayName(dir) + ": no such folder");
     std::vector<std::filesystem::path> files;
     try {
         for (auto& e : std::filesystem::recursive_directory_iterator(dir))
@@ -489,16 +513,19 @@ void DataLoader::Load() {
     session_->sources.clear();
 }
 
-void LoadTemplates(const std::filesystem::path& dir, Scene& scene, const ComponentRegistry& registry) {
+void LoadTemplates(const std::filesystem::path& dir, Scene& scene,
+                   const ComponentRegistry& registry) {
     DataLoader loader(scene, registry);
     loader.AddTemplateFolder(dir);
     loader.Load();
 }
 
-void LoadScene(const std::filesystem::path& dataDir, Scene& scene, const ComponentRegistry& registry) {
+void LoadScene(const std::filesystem::path& dataDir, Scene& scene,
+               const ComponentRegistry& registry) {
     DataLoader loader(scene, registry);
     std::error_code ec;
-    if (std::filesystem::is_directory(dataDir / "templates", ec)) loader.AddTemplateFolder(dataDir / "templates");
+    if (std::filesystem::is_directory(dataDir / "templates", ec))
+        loader.AddTemplateFolder(dataDir / "templates");
     loader.AddSceneFile(dataDir / "scene.json");
     loader.Load();
 }

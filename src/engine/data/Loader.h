@@ -25,9 +25,11 @@ namespace engine {
 
 // Templates from every *.json under `dataDir`/templates (subfolders too, in
 // file-name order), then the objects of `dataDir`/scene.json.
-void LoadScene(const std::filesystem::path& dataDir, Scene& scene, const ComponentRegistry& registry);
+void LoadScene(const std::filesystem::path& dataDir, Scene& scene,
+               const ComponentRegistry& registry);
 // Every *.json under `dir` (subfolders too, sorted by path) as template files.
-void LoadTemplates(const std::filesystem::path& dir, Scene& scene, const ComponentRegistry& registry);
+void LoadTemplates(const std::filesystem::path& dir, Scene& scene,
+                   const ComponentRegistry& registry);
 
 // One load of several files, for callers that assemble their own list (and
 // tests, which give texts instead of files).

@@ -20,7 +20,9 @@ void LoadText(Scene& scene, const ComponentRegistry& registry, const std::string
     loader.Load();
 }
 
-bool Near(Vec3 a, Vec3 b) { return glm::length(a - b) < 1e-4f; }
+bool Near(Vec3 a, Vec3 b) {
+    return glm::length(a - b) < 1e-4f;
+}
 
 }  // namespace
 
@@ -106,9 +108,11 @@ TEST(DataLoader, ColoursAreReadFromThreeOrFourNumbersOrHex) {
     auto registry = MakeRegistry();
     for (const Case& c : cases) {
         Scene scene;
-        LoadText(scene, registry,
-                 std::string(R"({"objects": [{"name": "A", "components": [{"type": "Mover", "speed": 0, "tint": )") +
-                     c.json + "}]}]}");
+        LoadText(
+            scene, registry,
+            std::string(
+                R"({"objects": [{"name": "A", "components": [{"type": "Mover", "speed": 0, "tint": )") +
+                c.json + "}]}]}");
         EXPECT_EQ(scene.Find("A")->GetComponent<Mover>()->tint, c.expected) << c.json;
     }
 }
@@ -201,17 +205,22 @@ TEST(DataLoader, AnIncludedTemplateIsBuiltInPlaceWithOverridesAndReferencesIntoT
     EXPECT_TRUE(Near(left->transform().localPosition(), {-1, 0, 0}));
     EXPECT_FALSE(right->activeSelf());
     // Inside each copy, "Axe" means that copy.
-    EXPECT_EQ(left->GetComponent<Mover>()->target.Get(), &left->transform().Find("Blade")->gameObject());
-    EXPECT_EQ(right->GetComponent<Mover>()->target.Get(), &right->transform().Find("Blade")->gameObject());
-    EXPECT_EQ(shelf->GetComponent<Mover>()->target.Get(), &right->transform().Find("Blade")->gameObject());
+    EXPECT_EQ(left->GetComponent<Mover>()->target.Get(),
+              &left->transform().Find("Blade")->gameObject());
+    EXPECT_EQ(right->GetComponent<Mover>()->target.Get(),
+              &right->transform().Find("Blade")->gameObject());
+    EXPECT_EQ(shelf->GetComponent<Mover>()->target.Get(),
+              &right->transform().Find("Blade")->gameObject());
 
     GameObject* placed = scene.Find("World/Shelf 1");
     ASSERT_NE(placed, nullptr);
     EXPECT_TRUE(Near(placed->transform().localPosition(), {0, 0, 9}));
-    EXPECT_EQ(scene.Find("World")->GetComponent<Mover>()->target.Get(), scene.Find("World/Shelf 1/Left/Blade"));
+    EXPECT_EQ(scene.Find("World")->GetComponent<Mover>()->target.Get(),
+              scene.Find("World/Shelf 1/Left/Blade"));
 
     // A later load includes a template loaded earlier by copying it.
-    LoadText(scene, registry, R"({"objects": [{"name": "Store", "children": [{"template": "Axe"}]}]})");
+    LoadText(scene, registry,
+             R"({"objects": [{"name": "Store", "children": [{"template": "Axe"}]}]})");
     GameObject* blade = scene.Find("Store/Axe/Blade");
     ASSERT_NE(blade, nullptr);
     EXPECT_EQ(scene.Find("Store/Axe")->GetComponent<Mover>()->target.Get(), blade);
@@ -225,9 +234,11 @@ TEST(DataLoader, LoadSceneReadsTheTemplateFolderInPathOrderThenTheScene) {
     auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p) << text; };
     write(dir / "templates" / "b.json", R"({"templates": [{"name": "B"}]})");
     write(dir / "templates" / "levels" / "level1.json", R"({"templates": [{"name": "Level 1"}]})");
-    write(dir / "templates" / "a.json", R"({"templates": [{"name": "A", "children": [{"template": "Level 1"}]}]})");
+    write(dir / "templates" / "a.json",
+          R"({"templates": [{"name": "A", "children": [{"template": "Level 1"}]}]})");
     write(dir / "templates" / "notes.txt", "not data");
-    write(dir / "scene.json", R"({"objects": [{"name": "World", "children": [{"template": "B"}]}]})");
+    write(dir / "scene.json",
+          R"({"objects": [{"name": "World", "children": [{"template": "B"}]}]})");
 
     Scene scene;
     auto registry = MakeRegistry();
@@ -246,14 +257,16 @@ TEST(DataLoader, LoadSceneReadsTheTemplateFolderInPathOrderThenTheScene) {
         LoadScene(dir, other, registry);
         ADD_FAILURE() << "loaded without a scene file";
     } catch (const DataError& e) {
-        EXPECT_EQ(std::string(e.what()), (dir / "scene.json").lexically_normal().generic_string() + ": cannot open the file");
+        EXPECT_EQ(std::string(e.what()), (dir / "scene.json").lexically_normal().generic_string() +
+                                             ": cannot open the file");
     }
     write(dir / "templates" / "b.json", "{\"templates\": [\n  {\"name\": \"B\",}\n]}");
     try {
         LoadTemplates(dir / "templates", other, registry);
         ADD_FAILURE() << "loaded a file with a syntax error";
     } catch (const DataError& e) {
-        std::string expected = (dir / "templates" / "b.json").lexically_normal().generic_string() + ": line 2, column 16: ";
+        std::string expected = (dir / "templates" / "b.json").lexically_normal().generic_string() +
+                               ": line 2, column 16: ";
         EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
     }
     EXPECT_EQ(other.FindTemplate("A"), nullptr);
@@ -299,12 +312,17 @@ TEST(DataLoader, AFieldReaderOfTheProgramReadsItsOwnKind) {
     ComponentRegistry registry;
     registry.Add<Speaker>();
     Scene scene;
-    LoadText(scene, registry, R"({"objects": [{"name": "A", "components": [{"type": "Speaker", "sound": "sfx/pop"}]}]})");
+    LoadText(
+        scene, registry,
+        R"({"objects": [{"name": "A", "components": [{"type": "Speaker", "sound": "sfx/pop"}]}]})");
     EXPECT_EQ(scene.Find("A")->GetComponent<Speaker>()->sound.value, "sfx/pop");
     try {
-        LoadText(scene, registry, R"({"objects": [{"components": [{"type": "Speaker", "sound": "pop"}]}]})");
+        LoadText(scene, registry,
+                 R"({"objects": [{"components": [{"type": "Speaker", "sound": "pop"}]}]})");
         ADD_FAILURE() << "accepted a bad sound name";
     } catch (const DataError& e) {
-        EXPECT_STREQ(e.what(), "data/scene.json: /objects/0/components/0/sound: expected a sound name \"sfx/...\", got \"pop\"");
+        EXPECT_STREQ(e.what(),
+                     "data/scene.json: /objects/0/components/0/sound: expected a sound name "
+                     "\"sfx/...\", got \"pop\"");
     }
 }

@@ -18,7 +18,9 @@ namespace datatest {
 using namespace engine;
 
 enum class Mode { Idle, Falling, Stuck };
-constexpr std::array<const char*, 3> EnumNames(Mode) { return {"Idle", "Falling", "Stuck"}; }
+constexpr std::array<const char*, 3> EnumNames(Mode) {
+    return {"Idle", "Falling", "Stuck"};
+}
 
 // Values that are not 0, 1, 2...: named by pairs.
 enum class Flag { A = 1, B = 4 };
