@@ -142,7 +142,7 @@ struct DataLoader::Session {
         std::string name;
         bool scene = false;
         std::string text;
-        std::filesystem::path path;  // read at Load when text is empty and this is set
+        std::filesystem::path path;  // read at Load when fromFile
         bool fromFile = false;
         Json root;
     };

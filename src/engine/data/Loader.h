@@ -10,7 +10,8 @@
 // The first fault ends the load with a DataError naming the file as it was
 // given and the JSON pointer of the faulty value; nothing of that load is then
 // reachable (its objects are destroyed and freed at the end of the next
-// frame). A program refuses to start on it rather than run half a scene.
+// frame). A program refuses to start on it rather than run half a scene:
+// print what() as the one-line error and exit.
 #pragma once
 
 #include <filesystem>
