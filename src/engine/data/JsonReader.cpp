@@ -131,6 +131,34 @@ void JsonReader::CheckKeys(const Json& object, const std::vector<std::string_vie
 
 namespace detail {
 
+void FailMissing(JsonReader& r, std::string_view field, std::string_view owner) {
+    std::string reason = "missing required field \"";
+    reason.append(field).append("\"");
+    if (!owner.empty()) reason.append(" of ").append(owner);
+    r.Fail(reason);
+}
+
+void FailEnum(JsonReader& r, const Json& got, const std::vector<std::string_view>& names) {
+    std::string list = "one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) list += ", ";
+        list.append("\"").append(names[i]).append("\"");
+    }
+    r.Expected(list, got);
+}
+
+void ExpectedArray(JsonReader& r, const Json& got, std::size_t n, std::string_view of) {
+    std::string what = "an array of ";
+    what.append(std::to_string(n)).append(" ").append(of);
+    r.Expected(what, got);
+}
+
+std::string IntegerRange(std::int64_t min, std::uint64_t max) {
+    std::string s = "an integer from ";
+    s.append(std::to_string(min)).append(" to ").append(std::to_string(max));
+    return s;
+}
+
 void ReadBool(JsonReader& r, const Json& j, bool& field) {
     if (!j.is_boolean()) r.Expected("true or false", j);
     field = j.get<bool>();

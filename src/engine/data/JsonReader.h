@@ -177,6 +177,14 @@ struct FieldNames {
 template <class F>
 void Read(JsonReader& r, const Json& j, F& field);
 
+// Messages are built out of line: string concatenation inlined into every
+// reader trips false -Wrestrict warnings in optimised g++ 12 builds.
+[[noreturn]] void FailMissing(JsonReader& r, std::string_view field, std::string_view owner);
+[[noreturn]] void FailEnum(JsonReader& r, const Json& got,
+                           const std::vector<std::string_view>& names);
+[[noreturn]] void ExpectedArray(JsonReader& r, const Json& got, std::size_t n, std::string_view of);
+std::string IntegerRange(std::int64_t min, std::uint64_t max);
+
 // Reads each reflected field from its key of one JSON object.
 struct FieldVisitor {
     JsonReader& r;
@@ -187,10 +195,7 @@ struct FieldVisitor {
     void operator()(const char* name, F& field, unsigned flags = 0) {
         auto it = j.find(name);
         if (it == j.end()) {
-            if (flags & kRequired) {
-                std::string of = owner.empty() ? std::string() : " of " + std::string(owner);
-                r.Fail("missing required field \"" + std::string(name) + "\"" + of);
-            }
+            if (flags & kRequired) FailMissing(r, name, owner);
             return;
         }
         JsonReader::At at(r, std::string_view(name));
@@ -216,7 +221,8 @@ template <class I>
 void ReadInteger(JsonReader& r, const Json& j, I& field) {
     using L = std::numeric_limits<I>;
     auto range = [&] {
-        return "an integer from " + std::to_string(+L::min()) + " to " + std::to_string(+L::max());
+        return IntegerRange(static_cast<std::int64_t>(L::min()),
+                            static_cast<std::uint64_t>(L::max()));
     };
     if (j.is_number_unsigned()) {
         auto v = j.get<std::uint64_t>();
@@ -268,12 +274,9 @@ void ReadEnum(JsonReader& r, const Json& j, E& field) {
             ++index;
         }
     }
-    std::string list;
-    for (const auto& entry : names) {
-        if (!list.empty()) list += ", ";
-        list += "\"" + std::string(nameOf(entry)) + "\"";
-    }
-    r.Expected("one of " + list, j);
+    std::vector<std::string_view> list;
+    for (const auto& entry : names) list.push_back(nameOf(entry));
+    FailEnum(r, j, list);
 }
 
 void ReadColor(JsonReader& r, const Json& j, Color& field);
@@ -341,8 +344,7 @@ void Read(JsonReader& r, const Json& j, F& field) {
         ReadEuler(r, j, field);
     } else if constexpr (IsGlmVec<F>::value) {
         constexpr auto n = static_cast<std::size_t>(F::length());
-        if (!j.is_array() || j.size() != n)
-            r.Expected("an array of " + std::to_string(n) + " numbers", j);
+        if (!j.is_array() || j.size() != n) ExpectedArray(r, j, n, "numbers");
         for (std::size_t i = 0; i < n; ++i) {
             JsonReader::At at(r, i);
             Read(r, j[i], field[static_cast<glm::length_t>(i)]);
@@ -358,7 +360,7 @@ void Read(JsonReader& r, const Json& j, F& field) {
         }
     } else if constexpr (IsArray<F>::value) {
         if (!j.is_array() || j.size() != field.size())
-            r.Expected("an array of " + std::to_string(field.size()) + " elements", j);
+            ExpectedArray(r, j, field.size(), "elements");
         for (std::size_t i = 0; i < field.size(); ++i) {
             JsonReader::At at(r, i);
             Read(r, j[i], field[i]);

@@ -22,9 +22,12 @@ struct Case {
 // The required speed is 1 unless the fields give it.
 std::string WithMover(const std::string& fields) {
     std::string speed = fields.find("\"speed\"") == std::string::npos ? R"("speed": 1, )" : "";
-    return R"({"objects": [{"name": "World", "children": [{"name": "Grid"}]}, {"name": "B"}, {"name": "C"},
-        {"name": "D", "components": [{"type": "Marker"}, {"type": "Mover", )" +
-           speed + fields + "}]}]}";
+    return std::string(
+               R"({"objects": [{"name": "World", "children": [{"name": "Grid"}]}, {"name": "B"}, {"name": "C"},
+        {"name": "D", "components": [{"type": "Marker"}, {"type": "Mover", )")
+        .append(speed)
+        .append(fields)
+        .append("}]}]}");
 }
 const char* kAt = "data/scene.json: /objects/3/components/1";
 
@@ -36,7 +39,7 @@ const std::vector<Case>& Cases() {
             open += R"({"children": [)";
             close += "]}";
         }
-        return R"({"objects": [)" + open + "{}" + close + "]}";
+        return std::string(R"({"objects": [)").append(open).append("{}").append(close).append("]}");
     }();
     static const std::string deepAt = [] {
         std::string at = "data/scene.json: /objects/0";

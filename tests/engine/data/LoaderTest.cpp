@@ -64,7 +64,7 @@ TEST(DataLoader, EveryFieldKindIsReadIntoTheComponent) {
         "slots": [1, 2, 3.0],
         "stages": [{"title": "one", "ranges": [{"min": 1, "max": 2}, {"max": 5}]}, {}]}]}]})");
 
-    Mover* m = scene.Find("A")->GetComponent<Mover>();
+    Mover* m = &Comp<Mover>(Get(scene, "A"));
     ASSERT_NE(m, nullptr);
     EXPECT_FALSE(m->enabled());
     EXPECT_FLOAT_EQ(m->speed, 2.5f);
@@ -111,9 +111,10 @@ TEST(DataLoader, ColoursAreReadFromThreeOrFourNumbersOrHex) {
         LoadText(
             scene, registry,
             std::string(
-                R"({"objects": [{"name": "A", "components": [{"type": "Mover", "speed": 0, "tint": )") +
-                c.json + "}]}]}");
-        EXPECT_EQ(scene.Find("A")->GetComponent<Mover>()->tint, c.expected) << c.json;
+                R"({"objects": [{"name": "A", "components": [{"type": "Mover", "speed": 0, "tint": )")
+                .append(c.json)
+                .append("}]}]}"));
+        EXPECT_EQ(Comp<Mover>(Get(scene, "A")).tint, c.expected) << c.json;
     }
 }
 
@@ -130,9 +131,9 @@ TEST(DataLoader, ReferencesByPathReachObjectsTransformsAndComponentsDeclaredLate
 
     GameObject* grid = scene.Find("Level/Grid");
     ASSERT_NE(grid, nullptr);
-    Mover* m = scene.Find("Player")->GetComponent<Mover>();
+    Mover* m = &Comp<Mover>(Get(scene, "Player"));
     EXPECT_EQ(m->target.Get(), grid);
-    EXPECT_EQ(m->anchor.Get(), &scene.Find("Level")->transform());
+    EXPECT_EQ(m->anchor.Get(), &Get(scene, "Level").transform());
     // A component reference takes the first component of that type.
     ASSERT_TRUE(m->peer);
     EXPECT_FLOAT_EQ(m->peer->speed, 2);
@@ -163,22 +164,21 @@ TEST(DataLoader, ATemplateByNameIsInstantiatedWithItsReferencesRemappedIntoTheCo
     ASSERT_NE(axe, nullptr);
     EXPECT_TRUE(scene.IsTemplate(*axe));
     EXPECT_EQ(scene.Find("Axe"), nullptr);
-    Mover* tm = axe->GetComponent<Mover>();
-    EXPECT_FALSE(tm->awoke);  // templates never wake
-    Mover* world = scene.Find("World")->GetComponent<Mover>();
+    EXPECT_FALSE(Comp<Mover>(*axe).awoke);  // templates never wake
+    Mover* world = &Comp<Mover>(Get(scene, "World"));
     EXPECT_EQ(world->target.Get(), axe);
     EXPECT_EQ(world->anchor.Get(), axe->transform().Find("Blade"));
 
     GameObject& copy = scene.Instantiate(*axe, Vec3(5, 0, 0), Quat(1, 0, 0, 0));
-    Mover* cm = copy.GetComponent<Mover>();
+    Mover* cm = &Comp<Mover>(copy);
     ASSERT_NE(cm, nullptr);
     EXPECT_FLOAT_EQ(cm->speed, 4);
-    EXPECT_EQ(cm->target.Get(), &copy.transform().Find("Blade")->gameObject());
+    EXPECT_EQ(cm->target.Get(), &Child(copy, "Blade"));
     EXPECT_EQ(cm->peer.Get(), cm);
     // Outside the copied tree: still the template it named.
-    EXPECT_EQ(cm->any.Get(), scene.FindTemplate("Shard")->GetComponent<Marker>());
+    EXPECT_EQ(cm->any.Get(), GetTemplate(scene, "Shard").GetComponent<Marker>());
     EXPECT_TRUE(cm->awoke);
-    EXPECT_TRUE(Near(copy.transform().Find("Blade")->position(), {5, 1, 0}));
+    EXPECT_TRUE(Near(Child(copy, "Blade").transform().position(), {5, 1, 0}));
 }
 
 TEST(DataLoader, AnIncludedTemplateIsBuiltInPlaceWithOverridesAndReferencesIntoTheCopy) {
@@ -199,23 +199,20 @@ TEST(DataLoader, AnIncludedTemplateIsBuiltInPlaceWithOverridesAndReferencesIntoT
 
     GameObject* shelf = scene.FindTemplate("Shelf");
     ASSERT_NE(shelf, nullptr);
-    GameObject* left = &shelf->transform().Find("Left")->gameObject();
-    GameObject* right = &shelf->transform().Find("Right")->gameObject();
+    GameObject* left = &Child(*shelf, "Left");
+    GameObject* right = &Child(*shelf, "Right");
     EXPECT_EQ(left->tag, "Tool");
     EXPECT_TRUE(Near(left->transform().localPosition(), {-1, 0, 0}));
     EXPECT_FALSE(right->activeSelf());
     // Inside each copy, "Axe" means that copy.
-    EXPECT_EQ(left->GetComponent<Mover>()->target.Get(),
-              &left->transform().Find("Blade")->gameObject());
-    EXPECT_EQ(right->GetComponent<Mover>()->target.Get(),
-              &right->transform().Find("Blade")->gameObject());
-    EXPECT_EQ(shelf->GetComponent<Mover>()->target.Get(),
-              &right->transform().Find("Blade")->gameObject());
+    EXPECT_EQ(Comp<Mover>(*left).target.Get(), &Child(*left, "Blade"));
+    EXPECT_EQ(Comp<Mover>(*right).target.Get(), &Child(*right, "Blade"));
+    EXPECT_EQ(Comp<Mover>(*shelf).target.Get(), &Child(*right, "Blade"));
 
     GameObject* placed = scene.Find("World/Shelf 1");
     ASSERT_NE(placed, nullptr);
     EXPECT_TRUE(Near(placed->transform().localPosition(), {0, 0, 9}));
-    EXPECT_EQ(scene.Find("World")->GetComponent<Mover>()->target.Get(),
+    EXPECT_EQ(Comp<Mover>(Get(scene, "World")).target.Get(),
               scene.Find("World/Shelf 1/Left/Blade"));
 
     // A later load includes a template loaded earlier by copying it.
@@ -223,7 +220,7 @@ TEST(DataLoader, AnIncludedTemplateIsBuiltInPlaceWithOverridesAndReferencesIntoT
              R"({"objects": [{"name": "Store", "children": [{"template": "Axe"}]}]})");
     GameObject* blade = scene.Find("Store/Axe/Blade");
     ASSERT_NE(blade, nullptr);
-    EXPECT_EQ(scene.Find("Store/Axe")->GetComponent<Mover>()->target.Get(), blade);
+    EXPECT_EQ(Comp<Mover>(Get(scene, "Store/Axe")).target.Get(), blade);
 }
 
 TEST(DataLoader, LoadSceneReadsTheTemplateFolderInPathOrderThenTheScene) {
@@ -248,7 +245,7 @@ TEST(DataLoader, LoadSceneReadsTheTemplateFolderInPathOrderThenTheScene) {
         if (!t->gameObject().IsDestroyed()) names.push_back(t->gameObject().name);
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "Level 1"}));
     EXPECT_NE(scene.Find("World/B"), nullptr);
-    EXPECT_NE(scene.FindTemplate("A")->transform().Find("Level 1"), nullptr);
+    EXPECT_NE(GetTemplate(scene, "A").transform().Find("Level 1"), nullptr);
 
     // A missing scene file and a syntax error name the file as it was given.
     fs::remove(dir / "scene.json");
@@ -315,7 +312,7 @@ TEST(DataLoader, AFieldReaderOfTheProgramReadsItsOwnKind) {
     LoadText(
         scene, registry,
         R"({"objects": [{"name": "A", "components": [{"type": "Speaker", "sound": "sfx/pop"}]}]})");
-    EXPECT_EQ(scene.Find("A")->GetComponent<Speaker>()->sound.value, "sfx/pop");
+    EXPECT_EQ(Comp<Speaker>(Get(scene, "A")).sound.value, "sfx/pop");
     try {
         LoadText(scene, registry,
                  R"({"objects": [{"components": [{"type": "Speaker", "sound": "pop"}]}]})");

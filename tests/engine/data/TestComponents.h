@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Scene.h"
 #include "engine/data/ComponentRegistry.h"
 
 namespace datatest {
@@ -120,6 +122,25 @@ public:
         v("id", id);
     }
 };
+
+// Lookups that fail the test with a message instead of returning null.
+inline GameObject& Get(Scene& scene, std::string_view path) {
+    if (GameObject* go = scene.Find(path)) return *go;
+    throw std::runtime_error("no object " + std::string(path));
+}
+inline GameObject& GetTemplate(Scene& scene, std::string_view name) {
+    if (GameObject* go = scene.FindTemplate(name)) return *go;
+    throw std::runtime_error("no template " + std::string(name));
+}
+inline GameObject& Child(const GameObject& go, std::string_view path) {
+    if (Transform* t = go.transform().Find(path)) return t->gameObject();
+    throw std::runtime_error("no child " + std::string(path) + " under " + go.name);
+}
+template <class T>
+T& Comp(const GameObject& go) {
+    if (T* c = go.GetComponent<T>()) return *c;
+    throw std::runtime_error("no " + std::string(T::kTypeName) + " on " + go.name);
+}
 
 inline ComponentRegistry MakeRegistry() {
     ComponentRegistry r;
