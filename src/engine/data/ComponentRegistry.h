@@ -1,0 +1,71 @@
+// ComponentRegistry: the component types data files may name, each with a
+// factory and a reader built from the type's own Reflect list.
+//
+// Engine modules do not know about data files; the program registers every
+// type it uses in one place at start-up:
+//
+//     ComponentRegistry registry;
+//     registry.Add<Camera>();
+//     registry.Add<LevelController>();
+//
+// In a data file a component is {"type": "<kTypeName>", "enabled": bool,
+// <field>: <value>...}; "type" and "enabled" are reserved, every other key
+// must be a field of the type.
+#pragma once
+
+#include <cassert>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/data/JsonReader.h"
+
+namespace engine {
+
+struct ComponentType {
+    std::string_view name;
+    std::unique_ptr<Component> (*create)() = nullptr;
+    // Reads the component's fields from its JSON object (type and enabled aside).
+    void (*read)(JsonReader&, const Json&, Component&) = nullptr;
+};
+
+class ComponentRegistry {
+public:
+    // T states ENGINE_COMPONENT(T), is default-constructible and lists its
+    // fields in a public Reflect. Adding the same type twice is harmless.
+    template <class T>
+    void Add() {
+        static_assert(std::is_base_of_v<Component, T>, "only components are registered");
+        static_assert(std::is_default_constructible_v<T>,
+                      "a registered component needs a default constructor");
+        ComponentType type;
+        type.name = T::kTypeName;
+        type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        type.read = [](JsonReader& r, const Json& j, Component& c) {
+            detail::ReadFields(r, j, static_cast<T&>(c), T::kTypeName, {"type", "enabled"});
+        };
+        auto [it, added] = types_.emplace(std::string(T::kTypeName), type);
+        assert((added || it->second.create == type.create) &&
+               "ComponentRegistry::Add: two component types share one type name; rename one");
+        (void)it;
+        (void)added;
+    }
+
+    const ComponentType* Find(std::string_view name) const {
+        auto it = types_.find(name);
+        return it == types_.end() ? nullptr : &it->second;
+    }
+    std::vector<std::string_view> Names() const {
+        std::vector<std::string_view> out;
+        for (auto& [name, type] : types_) out.push_back(name);
+        return out;
+    }
+
+private:
+    std::map<std::string, ComponentType, std::less<>> types_;
+};
+
+}  // namespace engine
