@@ -1,6 +1,8 @@
 #include "app/Runner.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/data/Loader.h"
+#include "app/Registry.h"
 
 namespace forgefall {
 namespace {
@@ -33,10 +37,31 @@ std::int64_t FrameLimit(const Options& o) {
     throw Refusal{"--headless: needs --frames N, --seconds S or --autoplay to know when to stop"};
 }
 
+// The data folder: --data-dir, else FORGEFALL_DATA_DIR, else ./data.
+std::filesystem::path DataDir(const Options& o) {
+    if (!o.dataDir.empty()) return o.dataDir;
+    if (const char* env = std::getenv("FORGEFALL_DATA_DIR"); env && *env) return env;
+    return "data";
+}
+
+void LoadData(const Options& o, engine::Scene& scene) {
+    const std::filesystem::path dir = DataDir(o);
+    if (!std::filesystem::is_directory(dir))
+        throw Refusal{dir.string() + ": no data folder here (run from the repository, or pass --data-dir DIR)"};
+    engine::ComponentRegistry registry;
+    RegisterComponents(registry);
+    try {
+        engine::LoadScene(dir, scene, registry);
+    } catch (const engine::DataError& e) {
+        throw Refusal{e.what()};
+    }
+}
+
 int RunHeadless(const Options& o) {
     const std::int64_t limit = FrameLimit(o);
     engine::Application::SetPlatform(engine::RuntimePlatform::Headless);
     engine::Scene scene;
+    LoadData(o, scene);
     for (std::int64_t frame = 0; frame < limit; ++frame) scene.Step(kHeadlessDelta);
     engine::Log::Info("app", "ran {0} frames headless", limit);
     return 0;

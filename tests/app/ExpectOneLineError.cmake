@@ -1,12 +1,13 @@
-# Runs PROGRAM with a bad flag value and checks: exit code 2, exactly one line
-# on stderr naming the flag, nothing that looks like a crash.
-execute_process(COMMAND ${PROGRAM} --headless --frames abc
+# Runs PROGRAM with ARGS (a ;-list) and checks what a user sees on a mistake:
+# exit code 2 and exactly one line on stderr that matches EXPECT.
+separate_arguments(args UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND ${PROGRAM} ${args}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT code EQUAL 2)
   message(FATAL_ERROR "exit code ${code}, expected 2; stderr: ${err}")
 endif()
 string(REGEX MATCHALL "\n" newlines "${err}")
 list(LENGTH newlines lines)
-if(NOT lines EQUAL 1 OR NOT err MATCHES "^forgefall: --frames: .*\"abc\"")
-  message(FATAL_ERROR "expected one line naming --frames and the bad value, got: ${err}")
+if(NOT lines EQUAL 1 OR NOT err MATCHES "${EXPECT}")
+  message(FATAL_ERROR "expected one line matching '${EXPECT}', got: ${err}")
 endif()

@@ -19,12 +19,8 @@
 // work. A component reference takes the first component of that type on the
 // object.
 //
-// Enums declare their names where they are declared, found by argument
-// dependent lookup (a free function next to the enum, or a friend in the
-// enclosing class), either as names indexed by value or as name/value pairs:
-//
-//     enum class Mode { Idle, Falling };
-//     constexpr std::array<const char*, 2> EnumNames(Mode) { return {"Idle", "Falling"}; }
+// Enums are read by name through the engine::EnumNames<E> list declared next
+// to the enum (see engine/core/EnumNames.h).
 //
 // A type the reader does not know gets `engine::FieldReader<T>` specialised
 // with `static void Read(JsonReader&, const Json&, T&)`.
@@ -43,6 +39,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
@@ -137,11 +134,6 @@ template <class T, class = void>
 struct HasFieldReader : std::false_type {};
 template <class T>
 struct HasFieldReader<T, std::void_t<decltype(&FieldReader<T>::Read)>> : std::true_type {};
-
-template <class T, class = void>
-struct HasEnumNames : std::false_type {};
-template <class T>
-struct HasEnumNames<T, std::void_t<decltype(EnumNames(std::declval<T>()))>> : std::true_type {};
 
 template <class T>
 struct IsGlmVec : std::false_type {};
@@ -253,29 +245,14 @@ void ReadInteger(JsonReader& r, const Json& j, I& field) {
 
 template <class E>
 void ReadEnum(JsonReader& r, const Json& j, E& field) {
-    const auto names = EnumNames(E{});
-    auto nameOf = [](const auto& entry) -> std::string_view {
-        if constexpr (std::is_convertible_v<decltype(entry), std::string_view>)
-            return entry;
-        else
-            return entry.first;
-    };
     if (j.is_string()) {
-        const std::string& s = j.get_ref<const std::string&>();
-        std::size_t index = 0;
-        for (const auto& entry : names) {
-            if (nameOf(entry) == s) {
-                if constexpr (std::is_convertible_v<decltype(entry), std::string_view>)
-                    field = static_cast<E>(index);
-                else
-                    field = entry.second;
-                return;
-            }
-            ++index;
+        if (auto value = EnumFromName<E>(j.get_ref<const std::string&>())) {
+            field = *value;
+            return;
         }
     }
     std::vector<std::string_view> list;
-    for (const auto& entry : names) list.push_back(nameOf(entry));
+    for (const auto& entry : EnumNames<E>::values) list.push_back(entry.name);
     FailEnum(r, j, list);
 }
 
@@ -336,7 +313,7 @@ void Read(JsonReader& r, const Json& j, F& field) {
         ReadString(r, j, field);
     } else if constexpr (std::is_enum_v<F>) {
         static_assert(HasEnumNames<F>::value,
-                      "an enum read from data declares EnumNames(E) next to it (see JsonReader.h)");
+                      "an enum read from data declares engine::EnumNames<E> next to it (see engine/core/EnumNames.h)");
         ReadEnum(r, j, field);
     } else if constexpr (std::is_same_v<F, Color>) {
         ReadColor(r, j, field);

@@ -20,15 +20,21 @@ namespace datatest {
 using namespace engine;
 
 enum class Mode { Idle, Falling, Stuck };
-constexpr std::array<const char*, 3> EnumNames(Mode) {
-    return {"Idle", "Falling", "Stuck"};
-}
-
-// Values that are not 0, 1, 2...: named by pairs.
+// Values that are not 0, 1, 2...
 enum class Flag { A = 1, B = 4 };
-constexpr std::array<std::pair<const char*, Flag>, 2> EnumNames(Flag) {
-    return {{{"A", Flag::A}, {"B", Flag::B}}};
-}
+}  // namespace datatest
+
+template <>
+struct engine::EnumNames<datatest::Mode> {
+    static constexpr EnumName<datatest::Mode> values[] = {
+        {datatest::Mode::Idle, "Idle"}, {datatest::Mode::Falling, "Falling"}, {datatest::Mode::Stuck, "Stuck"}};
+};
+template <>
+struct engine::EnumNames<datatest::Flag> {
+    static constexpr EnumName<datatest::Flag> values[] = {{datatest::Flag::A, "A"}, {datatest::Flag::B, "B"}};
+};
+
+namespace datatest {
 
 struct Range {
     float min = 0;
