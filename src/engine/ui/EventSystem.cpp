@@ -121,9 +121,12 @@ void EventSystem::Process() {
         // Each finger is a pointer; the mouse waits while fingers are down.
         std::vector<int> keep;
         for (const Touch& t : in.touches()) {
-            bool lifts = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-            ProcessPointer(PointerFor(t.fingerId), t.position, t.phase == TouchPhase::Began, lifts, lifts);
-            if (!lifts) keep.push_back(t.fingerId);
+            bool ended = t.phase == TouchPhase::Ended;
+            bool canceled = t.phase == TouchPhase::Canceled;
+            Pointer& p = PointerFor(t.fingerId);
+            ProcessPointer(p, t.position, t.phase == TouchPhase::Began, ended, ended);
+            if (canceled) Cancel(p);  // the system took the touch: no click
+            if (!ended && !canceled) keep.push_back(t.fingerId);
             if (!isActiveAndEnabled()) break;  // a handler switched the UI off
         }
         for (Pointer& p : pointers_)

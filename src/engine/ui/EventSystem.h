@@ -12,6 +12,7 @@
 //     the press, then drag on every move and end drag on release, all to the
 //     nearest drag handler found at the press. When the drag handler is not
 //     the pressed object, the pressed object gets its up when the drag begins.
+// A canceled touch (the system took it) ends like a switch-off, without a click.
 // A control inside a scroll view that wants presses and lets the view scroll
 // implements the drag handlers itself and forwards them to the ScrollRect
 // (whose handlers are public for that).
