@@ -58,7 +58,8 @@ void Image::Populate(DrawList2D& list, const GraphicContext& context, const Canv
         return q;
     };
 
-    Vec4 border = glm::max(sliceBorder, Vec4(0));
+    Vec4 border = glm::max(Vec4(sliceBorderMin, sliceBorderMax), Vec4(0));  // left, bottom, right, top
+    Vec4 sliceUv(sliceUvMin, sliceUvMax);
     bool sliced = type == Type::Sliced && tex && (border.x + border.y + border.z + border.w) > 0;
     if (sliced) {
         // Borders that do not fit shrink together, as a small button keeps its corners' shape.

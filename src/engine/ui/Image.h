@@ -6,7 +6,8 @@
 // The sprite is named; the name is turned into a texture by the resolver the
 // renderer installs (`SetSpriteResolver`), or a texture is set directly. A
 // sliced image with a texture draws nine quads; the border is given in canvas
-// units (left, bottom, right, top) and in texture fractions in the same order.
+// units (left and bottom in the min, right and top in the max) and in texture
+// fractions the same way.
 // Without a texture a sliced image draws as a simple one.
 #pragma once
 
@@ -39,8 +40,10 @@ public:
     bool circle = false;
     float outlineWidth = 0;  // canvas units, inside the edge
     Color outlineColor{0, 0, 0, 1};
-    Vec4 sliceBorder{0};     // canvas units: left, bottom, right, top
-    Vec4 sliceUv{0};         // texture fractions: left, bottom, right, top
+    Vec2 sliceBorderMin{0};  // canvas units: left, bottom
+    Vec2 sliceBorderMax{0};  // canvas units: right, top
+    Vec2 sliceUvMin{0};      // texture fractions: left, bottom
+    Vec2 sliceUvMax{0};      // texture fractions: right, top
     const Texture* texture = nullptr;  // set at run time; wins over the sprite name
 
     template <class V>
@@ -56,8 +59,10 @@ public:
         v("circle", circle);
         v("outlineWidth", outlineWidth);
         v("outlineColor", outlineColor);
-        v("sliceBorder", sliceBorder);
-        v("sliceUv", sliceUv);
+        v("sliceBorderMin", sliceBorderMin);
+        v("sliceBorderMax", sliceBorderMax);
+        v("sliceUvMin", sliceUvMin);
+        v("sliceUvMax", sliceUvMax);
     }
 
     float GetFillAmount() const { return fillAmount; }

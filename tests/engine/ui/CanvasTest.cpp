@@ -189,8 +189,8 @@ TEST_F(Drawing, SlicedImagesWithATextureDrawNineCellsAndKeepTheirCorners) {
     panel.type = Image::Type::Sliced;
     static const int kTextureToken = 0;
     panel.texture = reinterpret_cast<const Texture*>(&kTextureToken);
-    panel.sliceBorder = {20, 20, 20, 20};
-    panel.sliceUv = {0.25f, 0.25f, 0.25f, 0.25f};
+    panel.sliceBorderMin = panel.sliceBorderMax = {20, 20};
+    panel.sliceUvMin = panel.sliceUvMax = {0.25f, 0.25f};
     DrawList2D list;
     canvas->Build(list);
     ASSERT_EQ(list.items.size(), 9u);
