@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -12,6 +13,13 @@
 
 namespace engine {
 namespace {
+
+// Canvases between OnEnable and OnDisable, in the order they were enabled;
+// raycasts run every frame, so they do not search the scene.
+std::vector<Canvas*>& EnabledCanvases() {
+    static std::vector<Canvas*> canvases;
+    return canvases;
+}
 
 TextMeasureFn& DefaultMeasure() {
     static TextMeasureFn fn;
@@ -56,46 +64,63 @@ Rect Intersect(const Rect& a, const Rect& b) {
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
+// One pass over the tree; no allocations, as it runs for every raycast.
 void Walk(const GameObject& go, const RectLayout& parent, GraphicContext context, bool isRoot, int& order,
           const std::function<void(Graphic&, const GraphicContext&)>& fn) {
     if (!go.activeSelf() || go.IsDestroyed()) return;
-    if (isRoot) {
-        context.layout = parent;
-    } else if (auto* rt = go.GetComponent<RectTransform>()) {
-        context.layout = rt->Place(parent);
-    } else {
-        context.layout = parent;
-    }
-    for (CanvasGroup* g : go.GetComponents<CanvasGroup>()) {
-        if (!g->enabled() || g->IsDestroyed()) continue;
-        if (g->ignoreParentGroups) {
-            context.alpha = g->alpha;
-            context.blocksRaycasts = g->blocksRaycasts;
-        } else {
-            context.alpha *= g->alpha;
-            context.blocksRaycasts = context.blocksRaycasts && g->blocksRaycasts;
+    // Exact types by typeid (cheap); the open Graphic family by a cast.
+    const RectTransform* rt = nullptr;
+    for (const auto& c : go.components()) {
+        Component* comp = c.get();
+        if (comp->IsDestroyed()) continue;
+        const std::type_info& type = typeid(*comp);
+        if (type == typeid(RectTransform)) {
+            if (!rt) rt = static_cast<const RectTransform*>(comp);
+        } else if (type == typeid(CanvasGroup)) {
+            auto* g = static_cast<const CanvasGroup*>(comp);
+            if (!g->enabled()) continue;
+            if (g->ignoreParentGroups) {
+                context.alpha = g->alpha;
+                context.blocksRaycasts = g->blocksRaycasts;
+            } else {
+                context.alpha *= g->alpha;
+                context.blocksRaycasts = context.blocksRaycasts && g->blocksRaycasts;
+            }
         }
     }
-    for (Graphic* g : go.GetComponents<Graphic>()) {
-        if (!g->isActiveAndEnabled() || g->IsDestroyed()) continue;
-        context.order = order++;
-        fn(*g, context);
+    context.layout = isRoot || !rt ? parent : rt->Place(parent);
+    bool masks = false;
+    for (const auto& c : go.components()) {
+        Component* comp = c.get();
+        if (comp->IsDestroyed() || !comp->enabled()) continue;
+        const std::type_info& type = typeid(*comp);
+        if (type == typeid(RectTransform) || type == typeid(CanvasGroup)) continue;
+        if (type == typeid(RectMask2D)) {
+            masks = true;
+        } else if (auto* g = dynamic_cast<Graphic*>(comp)) {
+            // The walk stays under an active canvas, so enabled is enough.
+            context.order = order++;
+            fn(*g, context);
+        }
     }
-    GraphicContext inner = context;
-    for (RectMask2D* m : go.GetComponents<RectMask2D>()) {
-        if (!m->enabled() || m->IsDestroyed()) continue;
+    if (masks) {
         Rect bounds = ScreenBounds(context.layout);
-        inner.clip = inner.clipped ? Intersect(inner.clip, bounds) : bounds;
-        inner.clipped = true;
+        context.clip = context.clipped ? Intersect(context.clip, bounds) : bounds;
+        context.clipped = true;
     }
-    // Children may be created by the visitor; walk the ones there now.
-    std::vector<Transform*> children = go.transform().children();
-    for (Transform* child : children) Walk(child->gameObject(), inner.layout, inner, false, order, fn);
+    // By index: a visitor may add children (they are walked too) but not remove any.
+    const auto& children = go.transform().children();
+    for (std::size_t i = 0; i < children.size(); ++i)
+        Walk(children[i]->gameObject(), context.layout, context, false, order, fn);
 }
 
 }  // namespace
 
 // [SECTION] Canvas
+
+Canvas::~Canvas() { std::erase(EnabledCanvases(), this); }
+void Canvas::OnEnable() { EnabledCanvases().push_back(this); }
+void Canvas::OnDisable() { std::erase(EnabledCanvases(), this); }
 
 float Canvas::scaleFactor() const {
     float w = static_cast<float>(std::max(1, Screen::width()));
@@ -153,8 +178,8 @@ void Canvas::Build(DrawList2D& list) const {
 
 std::vector<Canvas*> Canvas::RootCanvases(const Scene& scene) {
     std::vector<Canvas*> out;
-    for (Canvas* c : scene.FindObjectsOfType<Canvas>())
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+    for (Canvas* c : EnabledCanvases())
+        if (&c->scene() == &scene && !c->IsDestroyed() && c->isRootCanvas()) out.push_back(c);
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
 }

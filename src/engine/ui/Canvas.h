@@ -79,6 +79,14 @@ public:
     // Every root canvas of the scene, lowest sortingOrder first.
     static std::vector<Canvas*> RootCanvases(const Scene& scene);
     static void BuildAll(const Scene& scene, DrawList2D& list);
+
+    Canvas() = default;
+    Canvas(const Canvas&) = default;
+    ~Canvas() override;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // Fades and gates a subtree: alpha multiplies down nested groups until one

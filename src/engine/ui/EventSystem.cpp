@@ -64,9 +64,12 @@ std::vector<RaycastResult> EventSystem::RaycastAll(const Scene& scene, Vec2 poin
         canvas->ForEachGraphic([&](Graphic& g, const GraphicContext& c) {
             if (!g.raycastTarget || !c.blocksRaycasts) return;
             if (c.clipped && !c.clip.Contains(point)) return;
+            // The inverse of the plane part of the matrix: the UI lies in z = 0.
             const Mat4& m = c.layout.toScreen;
-            if (std::abs(m[0][0] * m[1][1] - m[0][1] * m[1][0]) < 1e-12f) return;  // collapsed to a line
-            Vec2 local(glm::inverse(m) * Vec4(point, 0, 1));
+            float det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+            if (std::abs(det) < 1e-12f) return;  // collapsed to a line
+            Vec2 d = point - Vec2(m[3]);
+            Vec2 local((m[1][1] * d.x - m[1][0] * d.y) / det, (m[0][0] * d.y - m[0][1] * d.x) / det);
             if (!g.HitTest(local, c.layout.rect)) return;
             RaycastResult r;
             r.gameObject = &g.gameObject();

@@ -34,9 +34,13 @@ RectLayout RectTransform::Place(const RectLayout& parent) const {
     Vec2 pivotAt = anchorLo + (anchorHi - anchorLo) * pivot + anchoredPosition;
 
     const Transform& t = transform();
-    Mat4 local = math::TRS(Vec3(pivotAt, 0), t.localRotation(), t.localScale());
     RectLayout out;
-    out.toScreen = parent.toScreen * local;
+    if (t.localRotation() == Quat(1, 0, 0, 0) && t.localScale() == Vec3(1)) {
+        out.toScreen = parent.toScreen;  // the common case: a translation only
+        out.toScreen[3] = parent.toScreen * Vec4(pivotAt, 0, 1);
+    } else {
+        out.toScreen = parent.toScreen * math::TRS(Vec3(pivotAt, 0), t.localRotation(), t.localScale());
+    }
     out.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
     out.canvas = parent.canvas;
     return out;

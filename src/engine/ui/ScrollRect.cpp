@@ -50,10 +50,11 @@ const RectTransform* ScrollRect::ViewRect() const {
 }
 
 ScrollRect::Bounds ScrollRect::ViewBounds() const {
+    RectTransform* ct = content.Get();
     Bounds b;
     const RectTransform* view = ViewRect();
-    if (!view || !content) return b;
-    Mat4 toParent = glm::inverse(ParentLayout(*content).toScreen);
+    if (!view || !ct) return b;
+    Mat4 toParent = glm::inverse(ParentLayout(*ct).toScreen);
     auto corners = view->GetWorldCorners();
     b.min = Vec2(std::numeric_limits<float>::max());
     b.max = Vec2(-std::numeric_limits<float>::max());
@@ -66,13 +67,14 @@ ScrollRect::Bounds ScrollRect::ViewBounds() const {
 }
 
 ScrollRect::Bounds ScrollRect::ContentBounds() const {
+    RectTransform* ct = content.Get();
     Bounds b;
-    if (!content) return b;
+    if (!ct) return b;
     // Content corners in its parent's space: its rectangle placed at its pivot.
-    const Transform& t = content->transform();
+    const Transform& t = ct->transform();
     Mat4 local = math::TRS(Vec3(0), t.localRotation(), t.localScale());
-    RectLayout parent = ParentLayout(*content);
-    RectLayout self = content->Place(parent);
+    RectLayout parent = ParentLayout(*ct);
+    RectLayout self = ct->Place(parent);
     Vec2 pivotAt(glm::inverse(parent.toScreen) * self.toScreen * Vec4(0, 0, 0, 1));
     Vec2 lo = self.rect.min(), hi = self.rect.max();
     Vec2 corners[4] = {{lo.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}};
@@ -87,8 +89,9 @@ ScrollRect::Bounds ScrollRect::ContentBounds() const {
 }
 
 Vec2 ScrollRect::CalculateOffset(Vec2 delta) const {
+    RectTransform* ct = content.Get();
     Vec2 offset(0);
-    if (movementType == MovementType::Unrestricted || !content) return offset;
+    if (movementType == MovementType::Unrestricted || !ct) return offset;
     Bounds c = ContentBounds();
     c.min += delta;
     c.max += delta;
@@ -96,8 +99,8 @@ Vec2 ScrollRect::CalculateOffset(Vec2 delta) const {
     Vec2 excess = v.size() - c.size();
     for (int a = 0; a < 2; ++a) {
         if (excess[a] > 0) {  // smaller than the view: held about its pivot
-            c.min[a] -= excess[a] * content->pivot[a];
-            c.max[a] += excess[a] * (1 - content->pivot[a]);
+            c.min[a] -= excess[a] * ct->pivot[a];
+            c.max[a] += excess[a] * (1 - ct->pivot[a]);
         }
     }
     if (horizontal) {
@@ -112,28 +115,31 @@ Vec2 ScrollRect::CalculateOffset(Vec2 delta) const {
 }
 
 bool ScrollRect::ScreenToContentParent(Vec2 screen, Vec2& out) const {
-    if (!content) return false;
-    const Mat4& m = ParentLayout(*content).toScreen;
+    RectTransform* ct = content.Get();
+    if (!ct) return false;
+    const Mat4& m = ParentLayout(*ct).toScreen;
     if (std::abs(m[0][0] * m[1][1] - m[0][1] * m[1][0]) < 1e-12f) return false;
     out = Vec2(glm::inverse(m) * Vec4(screen, 0, 1));
     return true;
 }
 
 void ScrollRect::SetContentPosition(Vec2 position) {
-    if (!content) return;
-    Vec2 current = content->anchoredPosition;
+    RectTransform* ct = content.Get();
+    if (!ct) return;
+    Vec2 current = ct->anchoredPosition;
     if (!horizontal) position.x = current.x;
     if (!vertical) position.y = current.y;
     if (position == current) return;
-    content->anchoredPosition = position;
+    ct->anchoredPosition = position;
     onValueChanged.Raise(normalizedPosition());
 }
 
 // [SECTION] Normalized position
 
 Vec2 ScrollRect::normalizedPosition() const {
+    RectTransform* ct = content.Get();
     Vec2 out(0);
-    if (!content) return out;
+    if (!ct) return out;
     Bounds c = ContentBounds(), v = ViewBounds();
     for (int a = 0; a < 2; ++a) {
         float hidden = c.size()[a] - v.size()[a];
@@ -143,13 +149,14 @@ Vec2 ScrollRect::normalizedPosition() const {
 }
 
 void ScrollRect::SetNormalizedAxis(int axis, float value) {
-    if (!content) return;
+    RectTransform* ct = content.Get();
+    if (!ct) return;
     Bounds c = ContentBounds(), v = ViewBounds();
     float hidden = c.size()[axis] - v.size()[axis];
     if (hidden <= 0) return;
     float delta = v.min[axis] - value * hidden - c.min[axis];
     if (delta == 0) return;
-    content->anchoredPosition[axis] += delta;
+    ct->anchoredPosition[axis] += delta;
     onValueChanged.Raise(normalizedPosition());
 }
 
@@ -165,18 +172,20 @@ void ScrollRect::SetVerticalNormalizedPosition(float y) { SetNormalizedAxis(1, y
 void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { velocity_ = Vec2(0); }
 
 void ScrollRect::OnBeginDrag(PointerEventData& data) {
-    if (!isActiveAndEnabled() || !content) return;
+    RectTransform* ct = content.Get();
+    if (!isActiveAndEnabled() || !ct) return;
     if (!ScreenToContentParent(data.position, pointerStart_)) return;
-    contentStart_ = content->anchoredPosition;
+    contentStart_ = ct->anchoredPosition;
     dragging_ = true;
 }
 
 void ScrollRect::OnDrag(PointerEventData& data) {
-    if (!dragging_ || !isActiveAndEnabled() || !content) return;
+    RectTransform* ct = content.Get();
+    if (!dragging_ || !isActiveAndEnabled() || !ct) return;
     Vec2 cursor;
     if (!ScreenToContentParent(data.position, cursor)) return;
     Vec2 position = contentStart_ + (cursor - pointerStart_);
-    Vec2 offset = CalculateOffset(position - content->anchoredPosition);
+    Vec2 offset = CalculateOffset(position - ct->anchoredPosition);
     position += offset;
     if (movementType == MovementType::Elastic) {
         Bounds v = ViewBounds();
@@ -196,14 +205,15 @@ void ScrollRect::OnDisable() {
 // [SECTION] Frame
 
 void ScrollRect::LateUpdate() {
-    if (!content) return;
+    RectTransform* ct = content.Get();
+    if (!ct) return;
     float dt = Time::unscaledDeltaTime();
     if (dt <= 0) return;
     if (!horizontal) velocity_.x = 0;
     if (!vertical) velocity_.y = 0;
     Vec2 offset = CalculateOffset(Vec2(0));
     if (!dragging_ && (offset != Vec2(0) || velocity_ != Vec2(0))) {
-        Vec2 position = content->anchoredPosition;
+        Vec2 position = ct->anchoredPosition;
         for (int a = 0; a < 2; ++a) {
             if (movementType == MovementType::Elastic && offset[a] != 0) {
                 float speed = velocity_[a];
@@ -218,14 +228,14 @@ void ScrollRect::LateUpdate() {
                 velocity_[a] = 0;
             }
         }
-        if (movementType == MovementType::Clamped) position += CalculateOffset(position - content->anchoredPosition);
+        if (movementType == MovementType::Clamped) position += CalculateOffset(position - ct->anchoredPosition);
         SetContentPosition(position);
     }
     if (dragging_ && inertia && hasPrevious_) {
-        Vec2 measured = (content->anchoredPosition - previousPosition_) / dt;
+        Vec2 measured = (ct->anchoredPosition - previousPosition_) / dt;
         velocity_ = glm::mix(velocity_, measured, std::min(1.0f, dt * 10));
     }
-    previousPosition_ = content->anchoredPosition;
+    previousPosition_ = ct->anchoredPosition;
     hasPrevious_ = true;
 }
 
