@@ -118,10 +118,13 @@ TEST(Input, ATapBetweenTwoFramesShowsBeganThenEndedWithoutLosingEither) {
     in.InjectTouch(1, TouchPhase::Ended, {14, 10});
     in.InjectTouch(1, TouchPhase::Began, {50, 50});  // the same finger again
     std::vector<std::pair<TouchPhase, Vec2>> seen;
+    std::vector<std::size_t> applied;  // what a recorder would store per frame
     for (int frame = 0; frame < 4; ++frame) {
         in.Update();
         if (in.touchCount() == 1) seen.push_back({in.GetTouch(0).phase, in.GetTouch(0).position});
+        applied.push_back(in.AppliedThisFrame().size());
     }
+    EXPECT_EQ(applied, (std::vector<std::size_t>{2, 1, 1, 0}));
     std::vector<std::pair<TouchPhase, Vec2>> expected = {{TouchPhase::Began, {12, 10}},
                                                          {TouchPhase::Ended, {14, 10}},
                                                          {TouchPhase::Began, {50, 50}},
