@@ -41,6 +41,11 @@ constexpr std::string_view EnumToName(E value) {
     return {};
 }
 
+template <class E>
+constexpr std::string_view NameOf(E value) {
+    return EnumToName(value);
+}
+
 // The value named by a text (exact, case-sensitive match), if any.
 template <class E>
 constexpr std::optional<E> EnumFromName(std::string_view name) {
