@@ -4,6 +4,12 @@
 #include "engine/render/CameraBrain.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/VirtualCamera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
 #include "grid/Cell.h"
 #include "grid/Grid.h"
 #include "grid/LayoutRect.h"
@@ -17,6 +23,14 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<engine::CameraBrain>();
     registry.Add<engine::VirtualCamera>();
     registry.Add<engine::ParticleSystem>();
+    registry.Add<engine::Canvas>();
+    registry.Add<engine::CanvasGroup>();
+    registry.Add<engine::RectMask2D>();
+    registry.Add<engine::EventSystem>();
+    registry.Add<engine::Image>();
+    registry.Add<engine::RectTransform>();
+    registry.Add<engine::ScrollRect>();
+    registry.Add<engine::Text>();
     // Game: grid and merging
     registry.Add<Cell>();
     registry.Add<Grid>();

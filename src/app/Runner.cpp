@@ -12,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
+#include "engine/input/Input.h"
 #include "app/Registry.h"
 
 namespace forgefall {
@@ -61,6 +62,7 @@ int RunHeadless(const Options& o) {
     const std::int64_t limit = FrameLimit(o);
     engine::Application::SetPlatform(engine::RuntimePlatform::Headless);
     engine::Scene scene;
+    scene.Service<engine::InputDevices>();  // devices first in the frame
     LoadData(o, scene);
     for (std::int64_t frame = 0; frame < limit; ++frame) scene.Step(kHeadlessDelta);
     engine::Log::Info("app", "ran {0} frames headless", limit);
