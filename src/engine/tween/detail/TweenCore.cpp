@@ -232,6 +232,8 @@ bool SequenceCore::Apply(std::int64_t loop, float local, bool silent) {
     }
     if (!Render(timeline_, pos, includeStart, silent)) return false;
     timeline_ = pos;
+    // Rewound by a restarting parent: the next pass starts afresh, callbacks at 0 included.
+    if (silent && pos <= 0) rendered_ = false;
     return true;
 }
 
