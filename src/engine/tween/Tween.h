@@ -133,7 +133,8 @@ public:
     float Elapsed() const;
     int CompletedLoops() const;
 
-    // Stops the tween where it is; no completion callback (OnKill runs).
+    // Stops the tween where it is; no completion callback (OnKill runs). A
+    // nested tween is dropped from its sequence, which plays on.
     void Kill();
     // Jumps to the end (of the current loop when loops are endless), runs the
     // completion callbacks, then kills. Nested tweens follow their sequence.
@@ -189,8 +190,8 @@ public:
         SetLoopsImpl(loops, type);
         return self();
     }
-    // Seconds to wait before the first run; once, not per loop. Inside a
-    // sequence it shifts the tween's place on the timeline.
+    // Seconds to wait before the first run; once, not per loop. Set before
+    // adding a tween to a sequence, it shifts the tween's place on the timeline.
     Self& SetDelay(float seconds) {
         SetDelayImpl(seconds);
         return self();
@@ -235,8 +236,9 @@ public:
 
     // Callbacks run inside the tween pass. OnStart: first run after the delay.
     // OnUpdate: every frame it advances. OnStepComplete: each loop's end.
-    // OnComplete: the last loop's end. OnKill: when it goes, for any reason but
-    // a destroyed target or the end of the scene.
+    // OnComplete: the last loop's end. OnKill: when a top-level tween goes, for
+    // any reason but a destroyed target or the end of the scene. Nested tweens
+    // get theirs as their sequence plays them (OnKill excepted).
     Self& OnStart(std::function<void()> fn) {
         SetCallbackImpl(Callback::Start, std::move(fn));
         return self();

@@ -408,7 +408,9 @@ TEST_F(TweenTest, ATweenWhoseTargetWasDestroyedIsKilledNeverRun) {
             case Destroy::ComponentOnly: scene.Destroy(hook); break;
             case Destroy::SelfDuringUpdate:
                 // Its Update runs in the next frame, before that frame's tween pass.
-                killer.AddComponent<UpdateHook>().onUpdate = [&] { scene.Destroy(go); };
+                killer.AddComponent<UpdateHook>().onUpdate = [&scene = scene, victim = Ref<GameObject>(go)] {
+                    if (victim) scene.Destroy(*victim);
+                };
                 break;
         }
         Frames(10);

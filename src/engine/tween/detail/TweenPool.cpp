@@ -80,11 +80,12 @@ void TweenPool::Update(float scaledDelta, float unscaledDelta) {
 }
 
 void TweenPool::Advance(TweenCore& core, double delta) {
-    if (core.paused) return;
+    // Before the pause check, so a paused tween on a destroyed object goes too.
     if (core.TargetGone()) {
         Kill(core, false);
         return;
     }
+    if (core.paused) return;
     if (core.loops < 0 && core.duration <= 0) {
         Log::Warning("tween", "Tween: endless loops on a tween that lasts 0 s; it plays once");
         core.loops = 1;
