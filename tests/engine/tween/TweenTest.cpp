@@ -480,12 +480,17 @@ TEST_F(TweenTest, KillTargetKillsTheTweensOfAnObjectAndItsParts) {
     GameObject& b = Make();
     auto& part = a.AddComponent<UpdateHook>();
     float f = 0;
-    Tween::Move(a.transform(), {1, 1, 1}, 1);
+    int completes = 0;
+    Tween::MoveX(a.transform(), 10, 1).SetEase(Ease::Linear).OnComplete([&] { ++completes; });
     Tween::Scale(a.transform(), 2.0f, 1);
     Tween::To<float>(part, [&] { return f; }, [&](float v) { f = v; }, 1.0f, 1);
-    Tween onB = Tween::Move(b.transform(), {1, 1, 1}, 1);
+    Tween onB = Tween::Move(b.transform(), {1, 1, 1}, 100);
+    Frames(2);
     EXPECT_EQ(Tween::KillTarget(a), 3);
     EXPECT_TRUE(onB.IsActive());
+    Frames(10);
+    EXPECT_NEAR(a.transform().position().x, 2, 1e-4f) << "killed where it was, not completed";
+    EXPECT_EQ(completes, 0);
     EXPECT_EQ(Tween::KillTarget(b.transform()), 1);
     EXPECT_EQ(tweens().ActiveCount(), 0);
 }

@@ -256,6 +256,7 @@ private:
     std::vector<std::uint32_t> free_;
     std::vector<TweenCore*> active_;
     bool updating_ = false;
+    bool needsSweep_ = false;  // something was killed or nested since the last sweep
 };
 
 // The pool new tweens go to: the target's scene, else the current one.

@@ -104,6 +104,7 @@ void TweenPool::Advance(TweenCore& core, double delta) {
 void TweenPool::Kill(TweenCore& core, bool notify) {
     if (core.killed) return;
     core.killed = true;
+    needsSweep_ = true;
     ++slots_[core.slot].generation;  // every handle to it is stale from now on
     if (core.IsSequence())
         for (SequenceItem& it : static_cast<SequenceCore&>(core).items)
@@ -131,6 +132,8 @@ void TweenPool::Complete(TweenCore& core) {
 }
 
 void TweenPool::Sweep() {
+    if (!needsSweep_) return;
+    needsSweep_ = false;
     std::vector<TweenCore*> dead;
     std::erase_if(active_, [&](TweenCore* c) {
         if (c->killed && !c->parent) dead.push_back(c);
@@ -181,6 +184,7 @@ void TweenPool::Nest(SequenceCore& sequence, TweenCore& child, float at, bool sh
     sequence.duration = std::max(sequence.duration, at + length);
     sequence.lastTweenStart = shiftOthers ? 0.0f : at;
     child.parent = &sequence;
+    needsSweep_ = true;  // out of the active list
 }
 
 // [SECTION] Where tweens go
