@@ -26,12 +26,10 @@ float OutBounce(float t) {
     return n * t * t + 0.984375f;
 }
 
-// The ringing part shared by the elastic eases: amplitude a, period p, at
-// time u (u <= 0 near the end of the ring). s shifts the phase so the curve
-// meets its endpoint.
+// The phase shift of the elastic ring for amplitude a and period p, chosen so
+// the ring meets its endpoint.
 float ElasticPhase(float a, float p) {
-    if (a < 1.0f) return p / 4.0f;
-    return p / kTwoPi * std::asin(1.0f / a);
+    return p / kTwoPi * std::asin(1.0f / a);  // a >= 1 here
 }
 
 float InElastic(float t, float a, float p) {

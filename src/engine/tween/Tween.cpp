@@ -401,7 +401,7 @@ Sequence& Sequence::Append(const TweenHandleBase& tween) {
 }
 
 Sequence& Sequence::Join(const TweenHandleBase& tween) {
-    NestAt(handle_, tween, [](const detail::SequenceCore& s, float) { return s.lastTweenStart; }, 0, false);
+    NestAt(handle_, tween, [](const detail::SequenceCore& s, float) { return s.lastInsertTime; }, 0, false);
     return *this;
 }
 
@@ -416,7 +416,10 @@ Sequence& Sequence::Prepend(const TweenHandleBase& tween) {
 }
 
 Sequence& Sequence::AppendInterval(float seconds) {
-    if (detail::SequenceCore* s = Editable(handle_)) s->duration += std::max(0.0f, seconds);
+    if (detail::SequenceCore* s = Editable(handle_)) {
+        s->lastInsertTime = s->duration;
+        s->duration += std::max(0.0f, seconds);
+    }
     return *this;
 }
 
@@ -429,7 +432,7 @@ Sequence& Sequence::PrependInterval(float seconds) {
         it.end += seconds;
     }
     s->duration += seconds;
-    s->lastTweenStart += seconds;
+    s->lastInsertTime = 0;
     return *this;
 }
 
@@ -445,6 +448,7 @@ Sequence& Sequence::InsertCallback(float seconds, std::function<void()> callback
     item.callback = std::move(callback);
     item.start = item.end = std::max(0.0f, seconds);
     s->duration = std::max(s->duration, item.start);
+    s->lastInsertTime = item.start;
     s->items.push_back(std::move(item));
     return *this;
 }

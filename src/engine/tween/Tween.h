@@ -382,7 +382,8 @@ public:
 
     // At the end of the timeline.
     Sequence& Append(const TweenHandleBase& tween);
-    // At the start time of the tween added last (0 when there is none).
+    // At the start of the tween, callback or interval added last (0 when
+    // there is none), so a Join after an interval starts with the interval.
     Sequence& Join(const TweenHandleBase& tween);
     // At `seconds` from the start.
     Sequence& Insert(float seconds, const TweenHandleBase& tween);

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "TweenFixture.h"
 
@@ -44,6 +46,31 @@ TEST_F(SequenceTest, JoinRunsATweenAlongsideTheOneAddedLast) {
     Frames(8);
     EXPECT_NEAR(Y(go), 1.2f, 1e-4f);
     EXPECT_NEAR(go.transform().localScale().x, 3.2f, 1e-4f) << "joined to the second tween, from 2";
+}
+
+TEST_F(SequenceTest, AJoinAfterAnIntervalOrCallbackStartsWithIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Sequence&)> before;
+        float joinedStart;
+    };
+    const std::vector<Case> cases = {
+        {"interval", [](Sequence& s) { s.AppendInterval(0.5f); }, 1.0f},
+        {"callback", [](Sequence& s) { s.AppendCallback([] {}); }, 1.0f},
+        {"inserted callback", [](Sequence& s) { s.InsertCallback(0.3f, [] {}); }, 0.3f},
+        {"prepended interval", [](Sequence& s) { s.PrependInterval(0.4f); }, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& go = Make();
+        Sequence s = Tween::Sequence().Append(LinearX(go, 10, 1));
+        c.before(s);
+        s.Join(Tween::MoveY(go.transform(), 1, 1).SetEase(Ease::Linear));
+        const int frames = static_cast<int>(std::lround((c.joinedStart + 0.5f) / kFrame));
+        Frames(frames);
+        EXPECT_NEAR(Y(go), 0.5f, 1e-4f);
+        s.Kill();
+    }
 }
 
 TEST_F(SequenceTest, IntervalsWaitAndInsertPlacesATweenAtItsTime) {

@@ -120,8 +120,9 @@ TEST_F(TweenTest, AccessorTweensAnimateAnyValueThroughAGetterAndASetter) {
     Vec4 v4{0, 0, 0, 0};
     Color color{0, 0, 0, 1};
     Color faded{1, 0.5f, 0.25f, 1};
-    Tween::To<float>([&] { return f; }, [&](float v) { f = v; }, 3.0f, 1).SetEase(Ease::Linear);
-    Tween::To<Vec2>([&] { return v2; }, [&](Vec2 v) { v2 = v; }, Vec2{2, -2}, 1).SetEase(Ease::Linear);
+    // The value type comes from the end value.
+    Tween::To([&] { return f; }, [&](float v) { f = v; }, 3.0f, 1).SetEase(Ease::Linear);
+    Tween::To([&] { return v2; }, [&](Vec2 v) { v2 = v; }, Vec2{2, -2}, 1).SetEase(Ease::Linear);
     Tween::To<Vec4>([&] { return v4; }, [&](Vec4 v) { v4 = v; }, Vec4{1, 2, 3, 4}, 1).SetEase(Ease::Linear);
     Tween::To<Color>([&] { return color; }, [&](Color c) { color = c; }, Color{1, 1, 0, 0}, 1)
         .SetEase(Ease::Linear);

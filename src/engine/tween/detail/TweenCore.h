@@ -169,7 +169,7 @@ public:
     bool IsSequence() const override { return true; }
 
     std::vector<SequenceItem> items;
-    float lastTweenStart = 0;  // where Join puts the next tween
+    float lastInsertTime = 0;  // where Join puts the next tween: the last item's start
 
 protected:
     void Startup() override;

@@ -173,7 +173,6 @@ void TweenPool::Nest(SequenceCore& sequence, TweenCore& child, float at, bool sh
             it.end += length;
         }
         sequence.duration += length;
-        sequence.lastTweenStart += length;
     }
     at = std::max(0.0f, at);
     SequenceItem item;
@@ -182,7 +181,7 @@ void TweenPool::Nest(SequenceCore& sequence, TweenCore& child, float at, bool sh
     item.end = item.start + static_cast<float>(child.FullDuration());
     sequence.items.push_back(std::move(item));
     sequence.duration = std::max(sequence.duration, at + length);
-    sequence.lastTweenStart = shiftOthers ? 0.0f : at;
+    sequence.lastInsertTime = shiftOthers ? 0.0f : at;
     child.parent = &sequence;
     needsSweep_ = true;  // out of the active list
 }
