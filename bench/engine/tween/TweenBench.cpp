@@ -43,6 +43,9 @@ void BM_FrameWithUpdatesAndTweens(benchmark::State& state) {
 }
 // 2,000 objects with Update and 2,000 running tweens; then the same without
 // tweens, to see what the tween pass itself costs.
-BENCHMARK(BM_FrameWithUpdatesAndTweens)->Args({2000, 2000})->Args({2000, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithUpdatesAndTweens)
+    ->Args({2000, 2000})
+    ->Args({2000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -54,38 +54,56 @@ float Evaluate(Ease ease, float t, float param, float period) {
     const bool defaultPeriod = !(period > 0.0f);
 
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InSine: return 1.0f - std::cos(t * kPi / 2.0f);
-        case Ease::OutSine: return std::sin(t * kPi / 2.0f);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1.0f) / 2.0f;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return 1.0f - (1.0f - t) * (1.0f - t);
+        case Ease::Linear:
+            return t;
+        case Ease::InSine:
+            return 1.0f - std::cos(t * kPi / 2.0f);
+        case Ease::OutSine:
+            return std::sin(t * kPi / 2.0f);
+        case Ease::InOutSine:
+            return -(std::cos(kPi * t) - 1.0f) / 2.0f;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return 1.0f - (1.0f - t) * (1.0f - t);
         case Ease::InOutQuad:
             return t < 0.5f ? 2.0f * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 2.0f) / 2.0f;
-        case Ease::InCubic: return t * t * t;
-        case Ease::OutCubic: return 1.0f - std::pow(1.0f - t, 3.0f);
+        case Ease::InCubic:
+            return t * t * t;
+        case Ease::OutCubic:
+            return 1.0f - std::pow(1.0f - t, 3.0f);
         case Ease::InOutCubic:
             return t < 0.5f ? 4.0f * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 3.0f) / 2.0f;
-        case Ease::InQuart: return t * t * t * t;
-        case Ease::OutQuart: return 1.0f - std::pow(1.0f - t, 4.0f);
+        case Ease::InQuart:
+            return t * t * t * t;
+        case Ease::OutQuart:
+            return 1.0f - std::pow(1.0f - t, 4.0f);
         case Ease::InOutQuart:
-            return t < 0.5f ? 8.0f * std::pow(t, 4.0f) : 1.0f - std::pow(-2.0f * t + 2.0f, 4.0f) / 2.0f;
-        case Ease::InQuint: return std::pow(t, 5.0f);
-        case Ease::OutQuint: return 1.0f - std::pow(1.0f - t, 5.0f);
+            return t < 0.5f ? 8.0f * std::pow(t, 4.0f)
+                            : 1.0f - std::pow(-2.0f * t + 2.0f, 4.0f) / 2.0f;
+        case Ease::InQuint:
+            return std::pow(t, 5.0f);
+        case Ease::OutQuint:
+            return 1.0f - std::pow(1.0f - t, 5.0f);
         case Ease::InOutQuint:
             return t < 0.5f ? 16.0f * std::pow(t, 5.0f)
                             : 1.0f - std::pow(-2.0f * t + 2.0f, 5.0f) / 2.0f;
-        case Ease::InExpo: return std::pow(2.0f, 10.0f * t - 10.0f);
-        case Ease::OutExpo: return 1.0f - std::pow(2.0f, -10.0f * t);
+        case Ease::InExpo:
+            return std::pow(2.0f, 10.0f * t - 10.0f);
+        case Ease::OutExpo:
+            return 1.0f - std::pow(2.0f, -10.0f * t);
         case Ease::InOutExpo:
             return t < 0.5f ? std::pow(2.0f, 20.0f * t - 10.0f) / 2.0f
                             : (2.0f - std::pow(2.0f, -20.0f * t + 10.0f)) / 2.0f;
-        case Ease::InCirc: return 1.0f - std::sqrt(1.0f - t * t);
-        case Ease::OutCirc: return std::sqrt(1.0f - (t - 1.0f) * (t - 1.0f));
+        case Ease::InCirc:
+            return 1.0f - std::sqrt(1.0f - t * t);
+        case Ease::OutCirc:
+            return std::sqrt(1.0f - (t - 1.0f) * (t - 1.0f));
         case Ease::InOutCirc:
             return t < 0.5f ? (1.0f - std::sqrt(1.0f - 4.0f * t * t)) / 2.0f
                             : (std::sqrt(1.0f - std::pow(-2.0f * t + 2.0f, 2.0f)) + 1.0f) / 2.0f;
-        case Ease::InBack: return (back + 1.0f) * t * t * t - back * t * t;
+        case Ease::InBack:
+            return (back + 1.0f) * t * t * t - back * t * t;
         case Ease::OutBack: {
             float u = t - 1.0f;
             return 1.0f + (back + 1.0f) * u * u * u + back * u * u;
@@ -96,15 +114,19 @@ float Evaluate(Ease ease, float t, float param, float period) {
             float u = 2.0f * t - 2.0f;
             return (u * u * ((s + 1.0f) * u + s) + 2.0f) / 2.0f;
         }
-        case Ease::InElastic: return InElastic(t, amplitude, defaultPeriod ? 0.3f : period);
-        case Ease::OutElastic: return OutElastic(t, amplitude, defaultPeriod ? 0.3f : period);
+        case Ease::InElastic:
+            return InElastic(t, amplitude, defaultPeriod ? 0.3f : period);
+        case Ease::OutElastic:
+            return OutElastic(t, amplitude, defaultPeriod ? 0.3f : period);
         case Ease::InOutElastic: {
             float p = defaultPeriod ? 0.45f : period;
             if (t < 0.5f) return InElastic(2.0f * t, amplitude, p) / 2.0f;
             return OutElastic(2.0f * t - 1.0f, amplitude, p) / 2.0f + 0.5f;
         }
-        case Ease::InBounce: return 1.0f - OutBounce(1.0f - t);
-        case Ease::OutBounce: return OutBounce(t);
+        case Ease::InBounce:
+            return 1.0f - OutBounce(1.0f - t);
+        case Ease::OutBounce:
+            return OutBounce(t);
         case Ease::InOutBounce:
             return t < 0.5f ? (1.0f - OutBounce(1.0f - 2.0f * t)) / 2.0f
                             : (1.0f + OutBounce(2.0f * t - 1.0f)) / 2.0f;
@@ -113,6 +135,7 @@ float Evaluate(Ease ease, float t, float param, float period) {
 }
 
 const char* Name(Ease ease) {
+    // clang-format off
     static const char* const names[] = {
         "Linear",
         "InSine", "OutSine", "InOutSine",
@@ -126,6 +149,7 @@ const char* Name(Ease ease) {
         "InElastic", "OutElastic", "InOutElastic",
         "InBounce", "OutBounce", "InOutBounce",
     };
+    // clang-format on
     auto i = static_cast<unsigned>(ease);
     return i < sizeof(names) / sizeof(names[0]) ? names[i] : "?";
 }

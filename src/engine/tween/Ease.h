@@ -6,6 +6,8 @@
 
 namespace engine {
 
+// One family per line.
+// clang-format off
 enum class Ease {
     Linear,
     InSine, OutSine, InOutSine,
@@ -19,6 +21,7 @@ enum class Ease {
     InElastic, OutElastic, InOutElastic,
     InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 
 namespace easing {
 

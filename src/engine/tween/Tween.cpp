@@ -19,9 +19,13 @@ namespace engine {
 
 // [SECTION] Handles
 
-detail::TweenCore* TweenHandleBase::Core() const { return detail::TweenPool::ResolveAny(handle_); }
+detail::TweenCore* TweenHandleBase::Core() const {
+    return detail::TweenPool::ResolveAny(handle_);
+}
 
-bool TweenHandleBase::IsActive() const { return Core() != nullptr; }
+bool TweenHandleBase::IsActive() const {
+    return Core() != nullptr;
+}
 
 bool TweenHandleBase::IsPlaying() const {
     detail::TweenCore* c = Core();
@@ -109,11 +113,21 @@ void TweenHandleBase::SetCallbackImpl(Callback which, std::function<void()> fn) 
     if (!c) return;
     detail::TweenCallbacks& cb = c->Callbacks();
     switch (which) {
-        case Callback::Start: cb.start = std::move(fn); break;
-        case Callback::Update: cb.update = std::move(fn); break;
-        case Callback::StepComplete: cb.stepComplete = std::move(fn); break;
-        case Callback::Complete: cb.complete = std::move(fn); break;
-        case Callback::Kill: cb.kill = std::move(fn); break;
+        case Callback::Start:
+            cb.start = std::move(fn);
+            break;
+        case Callback::Update:
+            cb.update = std::move(fn);
+            break;
+        case Callback::StepComplete:
+            cb.stepComplete = std::move(fn);
+            break;
+        case Callback::Complete:
+            cb.complete = std::move(fn);
+            break;
+        case Callback::Kill:
+            cb.kill = std::move(fn);
+            break;
     }
 }
 
@@ -122,8 +136,8 @@ void TweenHandleBase::SetCallbackImpl(Callback which, std::function<void()> fn) 
 namespace {
 
 template <class T>
-Tween MakeValueTween(const Object* target, Getter<T> getter, Setter<T> setter, T end, float duration,
-                     bool shortestEuler = false) {
+Tween MakeValueTween(const Object* target, Getter<T> getter, Setter<T> setter, T end,
+                     float duration, bool shortestEuler = false) {
     if (!getter || !setter) {
         Log::Error("tween", "Tween: an accessor tween needs both a getter and a setter");
         return Tween();
@@ -175,8 +189,8 @@ Tween Tween::ToRotation(Getter<Quat> getter, Setter<Quat> setter, Vec3 endEuler,
     return MakeRotation(nullptr, std::move(getter), std::move(setter), endEuler, duration, mode);
 }
 
-Tween Tween::ToRotation(const Object& target, Getter<Quat> getter, Setter<Quat> setter, Vec3 endEuler,
-                        float duration, RotateMode mode) {
+Tween Tween::ToRotation(const Object& target, Getter<Quat> getter, Setter<Quat> setter,
+                        Vec3 endEuler, float duration, RotateMode mode) {
     return MakeRotation(&target, std::move(getter), std::move(setter), endEuler, duration, mode);
 }
 
@@ -197,8 +211,8 @@ Tween Tween::ToAlpha(Getter<Color> getter, Setter<Color> setter, float endAlpha,
     return MakeAlpha(nullptr, std::move(getter), std::move(setter), endAlpha, duration);
 }
 
-Tween Tween::ToAlpha(const Object& target, Getter<Color> getter, Setter<Color> setter, float endAlpha,
-                     float duration) {
+Tween Tween::ToAlpha(const Object& target, Getter<Color> getter, Setter<Color> setter,
+                     float endAlpha, float duration) {
     return MakeAlpha(&target, std::move(getter), std::move(setter), endAlpha, duration);
 }
 
@@ -225,8 +239,8 @@ static Tween MakePunch(const Object* target, Getter<Vec3> g, Setter<Vec3> s, Get
 
 Tween Tween::Punch(const Object* target, Getter<Vec3> getter, Setter<Vec3> setter, Vec3 punch,
                    float duration, int vibrato, float elasticity) {
-    return MakePunch(target, std::move(getter), std::move(setter), nullptr, nullptr, punch, duration,
-                     vibrato, elasticity);
+    return MakePunch(target, std::move(getter), std::move(setter), nullptr, nullptr, punch,
+                     duration, vibrato, elasticity);
 }
 
 // [SECTION] Transforms
@@ -235,14 +249,16 @@ Tween Tween::Punch(const Object* target, Getter<Vec3> getter, Setter<Vec3> sette
 
 Tween Tween::Move(Transform& transform, Vec3 endValue, float duration) {
     Transform* t = &transform;
-    return To<Vec3>(transform, [t] { return t->position(); }, [t](Vec3 v) { t->SetPosition(v); }, endValue,
-                    duration);
+    return To<Vec3>(
+        transform, [t] { return t->position(); }, [t](Vec3 v) { t->SetPosition(v); }, endValue,
+        duration);
 }
 
 Tween Tween::LocalMove(Transform& transform, Vec3 endValue, float duration) {
     Transform* t = &transform;
-    return To<Vec3>(transform, [t] { return t->localPosition(); }, [t](Vec3 v) { t->SetLocalPosition(v); },
-                    endValue, duration);
+    return To<Vec3>(
+        transform, [t] { return t->localPosition(); }, [t](Vec3 v) { t->SetLocalPosition(v); },
+        endValue, duration);
 }
 
 namespace {
@@ -263,51 +279,72 @@ Tween MoveAxis(Transform& transform, int axis, bool local, float endValue, float
 }
 }  // namespace
 
-Tween Tween::MoveX(Transform& t, float endValue, float duration) { return MoveAxis(t, 0, false, endValue, duration); }
-Tween Tween::MoveY(Transform& t, float endValue, float duration) { return MoveAxis(t, 1, false, endValue, duration); }
-Tween Tween::MoveZ(Transform& t, float endValue, float duration) { return MoveAxis(t, 2, false, endValue, duration); }
-Tween Tween::LocalMoveX(Transform& t, float endValue, float duration) { return MoveAxis(t, 0, true, endValue, duration); }
-Tween Tween::LocalMoveY(Transform& t, float endValue, float duration) { return MoveAxis(t, 1, true, endValue, duration); }
-Tween Tween::LocalMoveZ(Transform& t, float endValue, float duration) { return MoveAxis(t, 2, true, endValue, duration); }
+Tween Tween::MoveX(Transform& t, float endValue, float duration) {
+    return MoveAxis(t, 0, false, endValue, duration);
+}
+Tween Tween::MoveY(Transform& t, float endValue, float duration) {
+    return MoveAxis(t, 1, false, endValue, duration);
+}
+Tween Tween::MoveZ(Transform& t, float endValue, float duration) {
+    return MoveAxis(t, 2, false, endValue, duration);
+}
+Tween Tween::LocalMoveX(Transform& t, float endValue, float duration) {
+    return MoveAxis(t, 0, true, endValue, duration);
+}
+Tween Tween::LocalMoveY(Transform& t, float endValue, float duration) {
+    return MoveAxis(t, 1, true, endValue, duration);
+}
+Tween Tween::LocalMoveZ(Transform& t, float endValue, float duration) {
+    return MoveAxis(t, 2, true, endValue, duration);
+}
 
 Tween Tween::Rotate(Transform& transform, Vec3 endEuler, float duration, RotateMode mode) {
     Transform* t = &transform;
-    return ToRotation(transform, [t] { return t->rotation(); }, [t](Quat q) { t->SetRotation(q); }, endEuler,
-                      duration, mode);
+    return ToRotation(
+        transform, [t] { return t->rotation(); }, [t](Quat q) { t->SetRotation(q); }, endEuler,
+        duration, mode);
 }
 
 Tween Tween::LocalRotate(Transform& transform, Vec3 endEuler, float duration, RotateMode mode) {
     Transform* t = &transform;
-    return ToRotation(transform, [t] { return t->localRotation(); }, [t](Quat q) { t->SetLocalRotation(q); },
-                      endEuler, duration, mode);
+    return ToRotation(
+        transform, [t] { return t->localRotation(); }, [t](Quat q) { t->SetLocalRotation(q); },
+        endEuler, duration, mode);
 }
 
 Tween Tween::Scale(Transform& transform, Vec3 endValue, float duration) {
     Transform* t = &transform;
-    return To<Vec3>(transform, [t] { return t->localScale(); }, [t](Vec3 v) { t->SetLocalScale(v); }, endValue,
-                    duration);
+    return To<Vec3>(
+        transform, [t] { return t->localScale(); }, [t](Vec3 v) { t->SetLocalScale(v); }, endValue,
+        duration);
 }
 
 Tween Tween::Scale(Transform& transform, float endValue, float duration) {
     return Scale(transform, Vec3{endValue}, duration);
 }
 
-Tween Tween::PunchRotation(Transform& transform, Vec3 punch, float duration, int vibrato, float elasticity) {
+Tween Tween::PunchRotation(Transform& transform, Vec3 punch, float duration, int vibrato,
+                           float elasticity) {
     Transform* t = &transform;
-    return MakePunch(&transform, nullptr, nullptr, [t] { return t->localRotation(); },
-                     [t](Quat q) { t->SetLocalRotation(q); }, punch, duration, vibrato, elasticity);
+    return MakePunch(
+        &transform, nullptr, nullptr, [t] { return t->localRotation(); },
+        [t](Quat q) { t->SetLocalRotation(q); }, punch, duration, vibrato, elasticity);
 }
 
-Tween Tween::PunchPosition(Transform& transform, Vec3 punch, float duration, int vibrato, float elasticity) {
+Tween Tween::PunchPosition(Transform& transform, Vec3 punch, float duration, int vibrato,
+                           float elasticity) {
     Transform* t = &transform;
-    return Punch(&transform, [t] { return t->localPosition(); }, [t](Vec3 v) { t->SetLocalPosition(v); },
-                 punch, duration, vibrato, elasticity);
+    return Punch(
+        &transform, [t] { return t->localPosition(); }, [t](Vec3 v) { t->SetLocalPosition(v); },
+        punch, duration, vibrato, elasticity);
 }
 
-Tween Tween::PunchScale(Transform& transform, Vec3 punch, float duration, int vibrato, float elasticity) {
+Tween Tween::PunchScale(Transform& transform, Vec3 punch, float duration, int vibrato,
+                        float elasticity) {
     Transform* t = &transform;
-    return Punch(&transform, [t] { return t->localScale(); }, [t](Vec3 v) { t->SetLocalScale(v); }, punch,
-                 duration, vibrato, elasticity);
+    return Punch(
+        &transform, [t] { return t->localScale(); }, [t](Vec3 v) { t->SetLocalScale(v); }, punch,
+        duration, vibrato, elasticity);
 }
 
 engine::Sequence Tween::Sequence() {
@@ -372,7 +409,8 @@ detail::SequenceCore* Editable(const detail::TweenHandle& handle) {
     if (!c || !c->IsSequence()) return nullptr;
     if (c->started) {
         Log::Error("tween",
-                   "Sequence: cannot add to a sequence that has already started; build it in the frame it is made");
+                   "Sequence: cannot add to a sequence that has already started; build it in the "
+                   "frame it is made");
         return nullptr;
     }
     return static_cast<detail::SequenceCore*>(c);
@@ -396,22 +434,27 @@ void NestAt(const detail::TweenHandle& sequence, const TweenHandleBase& tween,
 }  // namespace
 
 Sequence& Sequence::Append(const TweenHandleBase& tween) {
-    NestAt(handle_, tween, [](const detail::SequenceCore& s, float) { return s.duration; }, 0, false);
+    NestAt(
+        handle_, tween, [](const detail::SequenceCore& s, float) { return s.duration; }, 0, false);
     return *this;
 }
 
 Sequence& Sequence::Join(const TweenHandleBase& tween) {
-    NestAt(handle_, tween, [](const detail::SequenceCore& s, float) { return s.lastInsertTime; }, 0, false);
+    NestAt(
+        handle_, tween, [](const detail::SequenceCore& s, float) { return s.lastInsertTime; }, 0,
+        false);
     return *this;
 }
 
 Sequence& Sequence::Insert(float seconds, const TweenHandleBase& tween) {
-    NestAt(handle_, tween, [](const detail::SequenceCore&, float at) { return at; }, seconds, false);
+    NestAt(
+        handle_, tween, [](const detail::SequenceCore&, float at) { return at; }, seconds, false);
     return *this;
 }
 
 Sequence& Sequence::Prepend(const TweenHandleBase& tween) {
-    NestAt(handle_, tween, [](const detail::SequenceCore&, float) { return 0.0f; }, 0, true);
+    NestAt(
+        handle_, tween, [](const detail::SequenceCore&, float) { return 0.0f; }, 0, true);
     return *this;
 }
 
@@ -437,7 +480,8 @@ Sequence& Sequence::PrependInterval(float seconds) {
 }
 
 Sequence& Sequence::AppendCallback(std::function<void()> callback) {
-    if (detail::SequenceCore* s = Editable(handle_)) return InsertCallback(s->duration, std::move(callback));
+    if (detail::SequenceCore* s = Editable(handle_))
+        return InsertCallback(s->duration, std::move(callback));
     return *this;
 }
 

@@ -90,11 +90,12 @@ public:
 
     TweenId() = default;
     TweenId(int number) : kind_(Kind::Number), number_(number) {}  // NOLINT: implicit by design
-    TweenId(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}  // NOLINT
-    TweenId(std::string_view text) : kind_(Kind::Text), text_(text) {}        // NOLINT
+    TweenId(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}   // NOLINT
+    TweenId(std::string_view text) : kind_(Kind::Text), text_(text) {}         // NOLINT
     TweenId(const char* text) : kind_(Kind::Text), text_(text ? text : "") {}  // NOLINT
-    TweenId(const Object& object) : kind_(Kind::Object), number_(object.GetInstanceID()) {}  // NOLINT
-    TweenId(const Object* object) {  // NOLINT
+    TweenId(const Object& object)
+        : kind_(Kind::Object), number_(object.GetInstanceID()) {}  // NOLINT
+    TweenId(const Object* object) {                                // NOLINT
         if (object) *this = TweenId(*object);
     }
 
@@ -288,12 +289,14 @@ public:
     template <class T>
     static Tween To(std::type_identity_t<Getter<T>> getter, std::type_identity_t<Setter<T>> setter,
                     T endValue, float duration) {
-        return MakeValue(nullptr, std::move(getter), std::move(setter), Accepted(endValue), duration);
+        return MakeValue(nullptr, std::move(getter), std::move(setter), Accepted(endValue),
+                         duration);
     }
     template <class T>
     static Tween To(const Object& target, std::type_identity_t<Getter<T>> getter,
                     std::type_identity_t<Setter<T>> setter, T endValue, float duration) {
-        return MakeValue(&target, std::move(getter), std::move(setter), Accepted(endValue), duration);
+        return MakeValue(&target, std::move(getter), std::move(setter), Accepted(endValue),
+                         duration);
     }
     // A rotation as Euler degrees, turning as RotateMode says.
     static Tween ToRotation(Getter<Quat> getter, Setter<Quat> setter, Vec3 endEuler, float duration,
@@ -301,7 +304,8 @@ public:
     static Tween ToRotation(const Object& target, Getter<Quat> getter, Setter<Quat> setter,
                             Vec3 endEuler, float duration, RotateMode mode = RotateMode::Fast);
     // Only the alpha of a colour; the other channels are read fresh every frame.
-    static Tween ToAlpha(Getter<Color> getter, Setter<Color> setter, float endAlpha, float duration);
+    static Tween ToAlpha(Getter<Color> getter, Setter<Color> setter, float endAlpha,
+                         float duration);
     static Tween ToAlpha(const Object& target, Getter<Color> getter, Setter<Color> setter,
                          float endAlpha, float duration);
     // A decaying swing around the current value that returns exactly to it:
@@ -355,16 +359,19 @@ public:
 private:
     template <class T>
     static T Accepted(T value) {
-        static_assert(std::is_same_v<T, float> || std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
-                          std::is_same_v<T, Vec4> || std::is_same_v<T, Color>,
+        static_assert(std::is_same_v<T, float> || std::is_same_v<T, Vec2> ||
+                          std::is_same_v<T, Vec3> || std::is_same_v<T, Vec4> ||
+                          std::is_same_v<T, Color>,
                       "Tween::To animates float, Vec2, Vec3, Vec4 and Color");
         return value;
     }
-    static Tween MakeValue(const Object* target, Getter<float> g, Setter<float> s, float end, float d);
+    static Tween MakeValue(const Object* target, Getter<float> g, Setter<float> s, float end,
+                           float d);
     static Tween MakeValue(const Object* target, Getter<Vec2> g, Setter<Vec2> s, Vec2 end, float d);
     static Tween MakeValue(const Object* target, Getter<Vec3> g, Setter<Vec3> s, Vec3 end, float d);
     static Tween MakeValue(const Object* target, Getter<Vec4> g, Setter<Vec4> s, Vec4 end, float d);
-    static Tween MakeValue(const Object* target, Getter<Color> g, Setter<Color> s, Color end, float d);
+    static Tween MakeValue(const Object* target, Getter<Color> g, Setter<Color> s, Color end,
+                           float d);
 };
 
 // [SECTION] Sequence

@@ -16,6 +16,7 @@ struct Point {
 
 // Values worked out by hand from each curve's definition, at the midpoint and,
 // for the in-out curves, at a quarter (so swapped halves show).
+// clang-format off
 const std::vector<Point> kPoints = {
     {Ease::Linear, 0.5f, 0.5f},
     {Ease::InSine, 0.5f, 0.2928932f},     {Ease::OutSine, 0.5f, 0.7071068f},
@@ -39,10 +40,12 @@ const std::vector<Point> kPoints = {
     {Ease::InBounce, 0.5f, 0.234375f},    {Ease::OutBounce, 0.5f, 0.765625f},
     {Ease::InOutBounce, 0.5f, 0.5f},      {Ease::InOutBounce, 0.25f, 0.1171875f},
 };
+// clang-format on
 
 std::vector<Ease> AllEases() {
     std::vector<Ease> all;
-    for (int i = 0; i <= static_cast<int>(Ease::InOutBounce); ++i) all.push_back(static_cast<Ease>(i));
+    for (int i = 0; i <= static_cast<int>(Ease::InOutBounce); ++i)
+        all.push_back(static_cast<Ease>(i));
     return all;
 }
 
@@ -81,7 +84,8 @@ TEST(Ease, FamiliesAreMirrorImagesOfTheirInCurve) {
             EXPECT_NEAR(easing::Evaluate(inOut, t), 1.0f - easing::Evaluate(inOut, 1.0f - t), 1e-5f)
                 << easing::Name(inOut) << " at " << t;
             if (t < 0.5f) {
-                EXPECT_NEAR(easing::Evaluate(inOut, t), easing::Evaluate(in, 2.0f * t, param, period) / 2.0f, 1e-5f)
+                EXPECT_NEAR(easing::Evaluate(inOut, t),
+                            easing::Evaluate(in, 2.0f * t, param, period) / 2.0f, 1e-5f)
                     << easing::Name(inOut) << " at " << t;
             }
         }
@@ -90,7 +94,8 @@ TEST(Ease, FamiliesAreMirrorImagesOfTheirInCurve) {
 
 TEST(Ease, BackOvershootAndElasticAmplitudeShapeTheCurve) {
     // Without overshoot a back ease is a plain cubic.
-    EXPECT_NEAR(easing::Evaluate(Ease::OutBack, 0.3f, 0.0f), easing::Evaluate(Ease::OutCubic, 0.3f), 1e-6f);
+    EXPECT_NEAR(easing::Evaluate(Ease::OutBack, 0.3f, 0.0f), easing::Evaluate(Ease::OutCubic, 0.3f),
+                1e-6f);
     EXPECT_GT(easing::Evaluate(Ease::OutBack, 0.7f, 3.0f), easing::Evaluate(Ease::OutBack, 0.7f));
     // A larger amplitude rings higher past the end.
     float peakDefault = 0, peakHigh = 0;

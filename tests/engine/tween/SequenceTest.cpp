@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "engine/core/Log.h"
 #include "TweenFixture.h"
+#include "engine/core/Log.h"
 
 namespace engine::testing {
 namespace {
@@ -135,7 +135,8 @@ TEST_F(SequenceTest, CallbacksFireOnceWhenTheTimelinePassesThem) {
     Frames(1);
     EXPECT_EQ(events, std::vector<std::string>{"zero"});
     Frames(10);
-    const std::vector<std::string> expected = {"zero", "move done", "after move", "end", "sequence done"};
+    const std::vector<std::string> expected = {"zero", "move done", "after move", "end",
+                                               "sequence done"};
     EXPECT_EQ(events, expected);
 }
 
@@ -253,7 +254,8 @@ TEST_F(SequenceTest, ASequenceMayKillItselfFromItsOwnCallbacks) {
         const char* name;
         bool fromChild;  // from a child's OnComplete instead of a sequence callback
     };
-    for (const Case& c : std::vector<Case>{{"sequence callback", false}, {"child's completion", true}}) {
+    for (const Case& c :
+         std::vector<Case>{{"sequence callback", false}, {"child's completion", true}}) {
         SCOPED_TRACE(c.name);
         events.clear();
         GameObject& go = Make();
@@ -272,7 +274,8 @@ TEST_F(SequenceTest, ASequenceMayKillItselfFromItsOwnCallbacks) {
         Frames(15);
         EXPECT_EQ(X(go), 10);
         const std::vector<std::string> expected =
-            c.fromChild ? std::vector<std::string>{"killed"} : std::vector<std::string>{"callback", "killed"};
+            c.fromChild ? std::vector<std::string>{"killed"}
+                        : std::vector<std::string>{"callback", "killed"};
         EXPECT_EQ(events, expected);
         EXPECT_FALSE(s.IsActive());
     }

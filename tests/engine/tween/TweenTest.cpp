@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/Log.h"
 #include "TweenFixture.h"
+#include "engine/core/Log.h"
 
 namespace engine::testing {
 namespace {
@@ -24,7 +24,7 @@ TEST_F(TweenTest, AMoveFollowsItsEaseAndLandsExactlyWhenItsTimeIsUp) {
         float atHalf;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, 0.75f}, {Ease::Linear, 0.5f}, {Ease::InQuad, 0.25f},
+        {std::nullopt, 0.75f},    {Ease::Linear, 0.5f},         {Ease::InQuad, 0.25f},
         {Ease::InOutCubic, 0.5f}, {Ease::OutBounce, 0.765625f},
     };
     for (const Case& c : cases) {
@@ -50,22 +50,56 @@ TEST_F(TweenTest, TransformTweensDriveTheirOwnProperty) {
     };
     // The object sits at local (0,0,0) under a parent at (1,0,0) turned 90 degrees about y.
     const std::vector<Case> cases = {
-        {"Move (world)", [](Transform& t) { return Tween::Move(t, {5, 0, 0}, 1); },
-         [](Transform& t) { return t.position(); }, {3, 0, 0}, {5, 0, 0}},
-        {"LocalMove", [](Transform& t) { return Tween::LocalMove(t, {2, 4, 6}, 1); },
-         [](Transform& t) { return t.localPosition(); }, {1, 2, 3}, {2, 4, 6}},
-        {"MoveY keeps x and z", [](Transform& t) { return Tween::MoveY(t, 3, 1); },
-         [](Transform& t) { return t.position(); }, {1, 1.5f, 0}, {1, 3, 0}},
-        {"LocalMoveZ", [](Transform& t) { return Tween::LocalMoveZ(t, -2, 1); },
-         [](Transform& t) { return t.localPosition(); }, {0, 0, -1}, {0, 0, -2}},
-        {"Scale", [](Transform& t) { return Tween::Scale(t, {2, 3, 5}, 1); },
-         [](Transform& t) { return t.localScale(); }, {1.5f, 2, 3}, {2, 3, 5}},
-        {"Scale uniform", [](Transform& t) { return Tween::Scale(t, 0.0f, 1); },
-         [](Transform& t) { return t.localScale(); }, {0.5f, 0.5f, 0.5f}, {0, 0, 0}},
-        {"Rotate (world)", [](Transform& t) { return Tween::Rotate(t, {0, 150, 0}, 1); },
-         [](Transform& t) { return t.eulerAngles(); }, {0, 120, 0}, {0, 150, 0}},
-        {"LocalRotate", [](Transform& t) { return Tween::LocalRotate(t, {0, 0, 40}, 1); },
-         [](Transform& t) { return t.localEulerAngles(); }, {0, 0, 20}, {0, 0, 40}},
+        {"Move (world)",
+         [](Transform& t) {
+             return Tween::Move(t, {5, 0, 0}, 1);
+         },
+         [](Transform& t) { return t.position(); },
+         {3, 0, 0},
+         {5, 0, 0}},
+        {"LocalMove",
+         [](Transform& t) {
+             return Tween::LocalMove(t, {2, 4, 6}, 1);
+         },
+         [](Transform& t) { return t.localPosition(); },
+         {1, 2, 3},
+         {2, 4, 6}},
+        {"MoveY keeps x and z",
+         [](Transform& t) { return Tween::MoveY(t, 3, 1); },
+         [](Transform& t) { return t.position(); },
+         {1, 1.5f, 0},
+         {1, 3, 0}},
+        {"LocalMoveZ",
+         [](Transform& t) { return Tween::LocalMoveZ(t, -2, 1); },
+         [](Transform& t) { return t.localPosition(); },
+         {0, 0, -1},
+         {0, 0, -2}},
+        {"Scale",
+         [](Transform& t) {
+             return Tween::Scale(t, {2, 3, 5}, 1);
+         },
+         [](Transform& t) { return t.localScale(); },
+         {1.5f, 2, 3},
+         {2, 3, 5}},
+        {"Scale uniform",
+         [](Transform& t) { return Tween::Scale(t, 0.0f, 1); },
+         [](Transform& t) { return t.localScale(); },
+         {0.5f, 0.5f, 0.5f},
+         {0, 0, 0}},
+        {"Rotate (world)",
+         [](Transform& t) {
+             return Tween::Rotate(t, {0, 150, 0}, 1);
+         },
+         [](Transform& t) { return t.eulerAngles(); },
+         {0, 120, 0},
+         {0, 150, 0}},
+        {"LocalRotate",
+         [](Transform& t) {
+             return Tween::LocalRotate(t, {0, 0, 40}, 1);
+         },
+         [](Transform& t) { return t.localEulerAngles(); },
+         {0, 0, 20},
+         {0, 0, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,10 +157,12 @@ TEST_F(TweenTest, AccessorTweensAnimateAnyValueThroughAGetterAndASetter) {
     // The value type comes from the end value.
     Tween::To([&] { return f; }, [&](float v) { f = v; }, 3.0f, 1).SetEase(Ease::Linear);
     Tween::To([&] { return v2; }, [&](Vec2 v) { v2 = v; }, Vec2{2, -2}, 1).SetEase(Ease::Linear);
-    Tween::To<Vec4>([&] { return v4; }, [&](Vec4 v) { v4 = v; }, Vec4{1, 2, 3, 4}, 1).SetEase(Ease::Linear);
+    Tween::To<Vec4>([&] { return v4; }, [&](Vec4 v) { v4 = v; }, Vec4{1, 2, 3, 4}, 1)
+        .SetEase(Ease::Linear);
     Tween::To<Color>([&] { return color; }, [&](Color c) { color = c; }, Color{1, 1, 0, 0}, 1)
         .SetEase(Ease::Linear);
-    Tween::ToAlpha([&] { return faded; }, [&](Color c) { faded = c; }, 0.0f, 1).SetEase(Ease::Linear);
+    Tween::ToAlpha([&] { return faded; }, [&](Color c) { faded = c; }, 0.0f, 1)
+        .SetEase(Ease::Linear);
     Frames(5);
     EXPECT_NEAR(f, 2, 1e-5f);
     EXPECT_NEAR(v2.x, 1, 1e-5f);
@@ -186,7 +222,9 @@ TEST_F(TweenTest, RelativeOrFromAfterTheStartIsRefusedWithAMessage) {
 TEST_F(TweenTest, ADelayedTweenWaitsThenReadsItsStartValue) {
     GameObject& go = Make();
     int starts = 0;
-    Tween::MoveX(go.transform(), 10, 1).SetEase(Ease::Linear).SetDelay(0.3f).OnStart([&] { ++starts; });
+    Tween::MoveX(go.transform(), 10, 1).SetEase(Ease::Linear).SetDelay(0.3f).OnStart([&] {
+        ++starts;
+    });
     Frames(2);
     EXPECT_EQ(go.transform().position().x, 0);
     EXPECT_EQ(starts, 0);
@@ -238,8 +276,10 @@ TEST_F(TweenTest, LoopsRestartGoBackAndForthOrAddUp) {
         SCOPED_TRACE(c.name);
         GameObject& go = Make();
         int steps = 0;
-        Tween t = Tween::MoveX(go.transform(), 10, 1).SetEase(Ease::Linear).SetLoops(c.loops, c.type).OnStepComplete(
-            [&] { ++steps; });
+        Tween t = Tween::MoveX(go.transform(), 10, 1)
+                      .SetEase(Ease::Linear)
+                      .SetLoops(c.loops, c.type)
+                      .OnStepComplete([&] { ++steps; });
         Frames(c.frames);
         EXPECT_NEAR(go.transform().position().x, c.x, 1e-4f);
         EXPECT_EQ(t.IsActive(), c.active);
@@ -311,7 +351,8 @@ TEST_F(TweenTest, KillingATweenFromInsideItsOwnCallbackIsSafe) {
         SCOPED_TRACE(c.name);
         GameObject& go = Make();
         int updates = 0, completes = 0, kills = 0;
-        Tween t = Tween::MoveX(go.transform(), 10, 1).SetEase(Ease::Linear).SetLoops(2).SetId("self");
+        Tween t =
+            Tween::MoveX(go.transform(), 10, 1).SetEase(Ease::Linear).SetLoops(2).SetId("self");
         auto killSelf = [&t, &c] {
             if (c.byId)
                 Tween::Kill("self");
@@ -378,7 +419,8 @@ TEST_F(TweenTest, ATweenWhoseTargetWasDestroyedIsKilledNeverRun) {
     const std::vector<Case> cases = {
         {"transform, object destroyed", Target::Transform, Destroy::Self, 0},
         {"transform, parent destroyed", Target::Transform, Destroy::Parent, 0},
-        {"game object, destroyed in Update of the same frame", Target::GameObject, Destroy::SelfDuringUpdate, 0},
+        {"game object, destroyed in Update of the same frame", Target::GameObject,
+         Destroy::SelfDuringUpdate, 0},
         {"component, destroyed alone", Target::Component, Destroy::ComponentOnly, 0},
         {"transform, destroyed during the delay", Target::Transform, Destroy::Self, 0.5f},
     };
@@ -389,7 +431,8 @@ TEST_F(TweenTest, ATweenWhoseTargetWasDestroyedIsKilledNeverRun) {
         auto& hook = go.AddComponent<UpdateHook>();
         GameObject& killer = Make({}, "Killer");
         int reads = 0, sets = 0, callbacks = 0;
-        const Object* target = c.target == Target::Transform    ? static_cast<const Object*>(&go.transform())
+        const Object* target = c.target == Target::Transform
+                                   ? static_cast<const Object*>(&go.transform())
                                : c.target == Target::GameObject ? static_cast<const Object*>(&go)
                                                                 : static_cast<const Object*>(&hook);
         Tween t = Tween::To<float>(
@@ -404,12 +447,19 @@ TEST_F(TweenTest, ATweenWhoseTargetWasDestroyedIsKilledNeverRun) {
             EXPECT_EQ(reads, 0) << "still waiting";
         }
         switch (c.destroy) {
-            case Destroy::Self: scene.Destroy(go); break;
-            case Destroy::Parent: scene.Destroy(parent); break;
-            case Destroy::ComponentOnly: scene.Destroy(hook); break;
+            case Destroy::Self:
+                scene.Destroy(go);
+                break;
+            case Destroy::Parent:
+                scene.Destroy(parent);
+                break;
+            case Destroy::ComponentOnly:
+                scene.Destroy(hook);
+                break;
             case Destroy::SelfDuringUpdate:
                 // Its Update runs in the next frame, before that frame's tween pass.
-                killer.AddComponent<UpdateHook>().onUpdate = [&scene = scene, victim = Ref<GameObject>(go)] {
+                killer.AddComponent<UpdateHook>().onUpdate = [&scene = scene,
+                                                              victim = Ref<GameObject>(go)] {
                     if (victim) scene.Destroy(*victim);
                 };
                 break;
@@ -432,8 +482,11 @@ TEST_F(TweenTest, KillByIdStopsThoseTweensWhereTheyAreWithoutCompleting) {
         GameObject& b = Make();
         GameObject& other = Make();
         int completes = 0, kills = 0;
-        Tween::MoveX(a.transform(), 10, 1).SetEase(Ease::Linear).SetId(id).OnComplete([&] { ++completes; }).OnKill(
-            [&] { ++kills; });
+        Tween::MoveX(a.transform(), 10, 1)
+            .SetEase(Ease::Linear)
+            .SetId(id)
+            .OnComplete([&] { ++completes; })
+            .OnKill([&] { ++kills; });
         Tween::MoveX(b.transform(), 10, 1).SetEase(Ease::Linear).SetDelay(0.5f).SetId(id);
         Tween::MoveX(other.transform(), 10, 1).SetEase(Ease::Linear).SetId(TweenId("other"));
         // An integer id equal to the owner's instance id is a different id.
@@ -484,7 +537,8 @@ TEST_F(TweenTest, KillTargetKillsTheTweensOfAnObjectAndItsParts) {
     int completes = 0;
     Tween::MoveX(a.transform(), 10, 1).SetEase(Ease::Linear).OnComplete([&] { ++completes; });
     Tween::Scale(a.transform(), 2.0f, 1);
-    Tween::To<float>(part, [&] { return f; }, [&](float v) { f = v; }, 1.0f, 1);
+    Tween::To<float>(
+        part, [&] { return f; }, [&](float v) { f = v; }, 1.0f, 1);
     Tween onB = Tween::Move(b.transform(), {1, 1, 1}, 100);
     Frames(2);
     EXPECT_EQ(Tween::KillTarget(a), 3);
@@ -501,7 +555,8 @@ TEST_F(TweenTest, CompleteJumpsToTheEndAndRunsTheCompletionCallback) {
     GameObject& looping = Make();
     int completes = 0;
     Tween::MoveX(go.transform(), 10, 1).SetId("done").SetDelay(5).OnComplete([&] { ++completes; });
-    Tween endless = Tween::MoveX(looping.transform(), 10, 1).SetEase(Ease::Linear).SetLoops(-1).SetId("loop");
+    Tween endless =
+        Tween::MoveX(looping.transform(), 10, 1).SetEase(Ease::Linear).SetLoops(-1).SetId("loop");
     Frames(13);
     EXPECT_EQ(Tween::Complete("done"), 1);
     EXPECT_EQ(go.transform().position().x, 10);
@@ -542,7 +597,8 @@ TEST(TweenWithoutScene, CreatingATweenWithNoSceneLogsAndGivesAnEmptyHandle) {
 
 TEST_F(TweenTest, AnAccessorTweenWithoutAGetterOrSetterIsRefused) {
     LogCapture log;
-    Tween t = Tween::To<float>(nullptr, [](float) {}, 1.0f, 1);
+    Tween t = Tween::To<float>(
+        nullptr, [](float) {}, 1.0f, 1);
     EXPECT_FALSE(t.IsActive());
     EXPECT_TRUE(log.Contains("needs both a getter and a setter"));
 }
@@ -555,7 +611,8 @@ TEST_F(TweenTest, PunchRotationSwingsAroundTheStartAndReturnsExactlyToIt) {
         float elasticity;
         float minSwingBack;  // most negative z seen must be at or below this (or above, for 0)
     };
-    const std::vector<Case> cases = {{10, 1.0f, -20.0f}, {10, 0.5f, -10.0f}, {10, 0.0f, 0.0f}, {4, 1.0f, -15.0f}};
+    const std::vector<Case> cases = {
+        {10, 1.0f, -20.0f}, {10, 0.5f, -10.0f}, {10, 0.0f, 0.0f}, {4, 1.0f, -15.0f}};
     std::vector<int> signChanges;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vibrato + c.elasticity);
@@ -568,7 +625,8 @@ TEST_F(TweenTest, PunchRotationSwingsAroundTheStartAndReturnsExactlyToIt) {
         for (int i = 0; i < 50 && t.IsActive(); ++i) {
             scene.Step(0.02f);
             const float z = math::DeltaAngle(0, go.transform().localEulerAngles().z);
-            EXPECT_NEAR(go.transform().localEulerAngles().y, 40, 1e-3f) << "only the punched axis moves";
+            EXPECT_NEAR(go.transform().localEulerAngles().y, 40, 1e-3f)
+                << "only the punched axis moves";
             lowest = std::min(lowest, z);
             highest = std::max(highest, z);
             const int now = z > 0.5f ? 1 : z < -0.5f ? -1 : 0;
@@ -600,9 +658,15 @@ TEST_F(TweenTest, PunchPositionAndScaleReturnExactlyToTheirStart) {
         std::function<Vec3(Transform&)> read;
     };
     const std::vector<Case> cases = {
-        {"position", [](Transform& t) { return Tween::PunchPosition(t, {0, 1, 0}, 0.5f); },
+        {"position",
+         [](Transform& t) {
+             return Tween::PunchPosition(t, {0, 1, 0}, 0.5f);
+         },
          [](Transform& t) { return t.localPosition(); }},
-        {"scale", [](Transform& t) { return Tween::PunchScale(t, {0.3f, 0.3f, 0.3f}, 0.5f, 6, 0.5f); },
+        {"scale",
+         [](Transform& t) {
+             return Tween::PunchScale(t, {0.3f, 0.3f, 0.3f}, 0.5f, 6, 0.5f);
+         },
          [](Transform& t) { return t.localScale(); }},
     };
     for (const Case& c : cases) {

@@ -61,7 +61,8 @@ bool TweenCore::Goto(double to, bool silent) {
         local = duration;
     } else {
         loop = static_cast<std::int64_t>(std::floor(to / duration));
-        local = std::clamp(static_cast<float>(to - static_cast<double>(loop) * duration), 0.0f, duration);
+        local = std::clamp(static_cast<float>(to - static_cast<double>(loop) * duration), 0.0f,
+                           duration);
     }
     position = to;
     if (!Apply(loop, local, silent) || Aborted()) return false;
@@ -195,8 +196,9 @@ constexpr std::int64_t kMaxLoopsPerStep = 64;
 
 void SequenceCore::Startup() {
     // Later items on the same property win, so equal starts keep their order.
-    std::stable_sort(items.begin(), items.end(),
-                     [](const SequenceItem& a, const SequenceItem& b) { return a.start < b.start; });
+    std::stable_sort(items.begin(), items.end(), [](const SequenceItem& a, const SequenceItem& b) {
+        return a.start < b.start;
+    });
 }
 
 bool SequenceCore::Apply(std::int64_t loop, float local, bool silent) {
@@ -244,9 +246,9 @@ bool SequenceCore::Render(float a, float b, bool includeStart, bool silent) {
         // Items are fixed once the sequence has started, so the reference holds.
         SequenceItem& it = items[forward ? k : n - 1 - k];
         if (!it.tween) {
-            const bool passed = forward
-                                    ? it.start <= b && (it.start > a || (includeStart && it.start == a))
-                                    : it.start >= b && it.start < a;
+            const bool passed =
+                forward ? it.start <= b && (it.start > a || (includeStart && it.start == a))
+                        : it.start >= b && it.start < a;
             if (passed && !silent && it.callback) {
                 it.callback();
                 if (Aborted()) return false;
@@ -256,8 +258,8 @@ bool SequenceCore::Render(float a, float b, bool includeStart, bool silent) {
         TweenCore& child = *it.tween;
         if (child.killed) continue;
         if (forward ? it.start > b : !child.started) continue;
-        const double local =
-            std::clamp(static_cast<double>(b) - it.start, 0.0, static_cast<double>(it.end - it.start));
+        const double local = std::clamp(static_cast<double>(b) - it.start, 0.0,
+                                        static_cast<double>(it.end - it.start));
         if (child.started && child.position == local) continue;
         if (child.TargetGone()) {
             pool->Kill(child, false);

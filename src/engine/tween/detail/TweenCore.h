@@ -60,7 +60,7 @@ public:
     bool started = false;         // start values read, OnStart delivered
     bool completed = false;       // at the end of the last loop
     bool killed = false;
-    bool completing = false;      // inside Complete, which its callbacks may call again
+    bool completing = false;  // inside Complete, which its callbacks may call again
     double delayElapsed = 0;
     double position = 0;
     std::int64_t completedLoops = 0;

@@ -29,7 +29,9 @@ TweenPool::TweenPool(Scene& scene, TweenManager& manager) : scene_(&scene), mana
 }
 
 // The records go without callbacks: the scene and its objects are ending.
-TweenPool::~TweenPool() { Registry()[serial_ - 1] = nullptr; }
+TweenPool::~TweenPool() {
+    Registry()[serial_ - 1] = nullptr;
+}
 
 void TweenPool::Adopt(std::unique_ptr<TweenCore> core) {
     core->pool = this;
@@ -121,9 +123,8 @@ void TweenPool::Complete(TweenCore& core) {
     core.completing = true;
     if (core.loops < 0) {
         // Endless: finish the loop it is in.
-        core.loops = core.duration > 0
-                         ? static_cast<int>(std::floor(core.position / core.duration)) + 1
-                         : 1;
+        core.loops =
+            core.duration > 0 ? static_cast<int>(std::floor(core.position / core.duration)) + 1 : 1;
     }
     core.delayElapsed = core.delay;
     const bool alive = core.Goto(core.FullDuration(), false);
@@ -156,7 +157,8 @@ void TweenPool::Free(TweenCore& core) {
 void TweenPool::Nest(SequenceCore& sequence, TweenCore& child, float at, bool shiftOthers) {
     auto refuse = [](const char* why) { Log::Error("tween", "Sequence: {0}", why); };
     if (sequence.started)
-        return refuse("cannot add to a sequence that has already started; build it in the frame it is made");
+        return refuse(
+            "cannot add to a sequence that has already started; build it in the frame it is made");
     for (TweenCore* p = &sequence; p; p = p->parent)
         if (p == &child) return refuse("cannot add a sequence to itself or to one nested in it");
     if (child.pool != this) return refuse("cannot add a tween of another scene");
@@ -218,9 +220,13 @@ TweenManager::TweenManager(Scene& scene)
     });
 }
 
-TweenManager::~TweenManager() { scene_->RemoveHook(hook_); }
+TweenManager::~TweenManager() {
+    scene_->RemoveHook(hook_);
+}
 
-void TweenManager::Update(float scaledDelta, float unscaledDelta) { pool_->Update(scaledDelta, unscaledDelta); }
+void TweenManager::Update(float scaledDelta, float unscaledDelta) {
+    pool_->Update(scaledDelta, unscaledDelta);
+}
 
 int TweenManager::Kill(const TweenId& id) {
     if (id.IsNone()) return 0;
@@ -287,7 +293,8 @@ bool TweenManager::IsTweening(const TweenId& id) const {
 
 bool TweenManager::IsPlaying(const TweenId& id) const {
     if (id.IsNone()) return false;
-    return pool_->ForEachTopLevel([&](detail::TweenCore& c) { return c.id == id && !c.paused; }) > 0;
+    return pool_->ForEachTopLevel([&](detail::TweenCore& c) { return c.id == id && !c.paused; }) >
+           0;
 }
 
 int TweenManager::ActiveCount() const {
