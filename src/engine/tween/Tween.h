@@ -27,7 +27,8 @@
 // - Handles are generation-checked: after a tween ended every call on its
 //   handle is a harmless no-op and IsActive() is false. Killing a tween from
 //   inside its own callback is safe; nothing of it runs afterwards.
-// - Completing kills: a finished tween is gone, like one killed.
+// - Completing kills: a finished tween is gone, like one killed. A routine
+//   waits for one with `while (tween.IsActive()) co_await NextFrame{};`.
 //
 // Adding targets (materials, images, texts, canvas groups, anchors) is a thin
 // function over the accessor tweens, with the owner as the liveness target:

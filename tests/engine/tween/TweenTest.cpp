@@ -288,6 +288,21 @@ TEST_F(TweenTest, LoopsRestartGoBackAndForthOrAddUp) {
     }
 }
 
+TEST_F(TweenTest, ZeroLengthTweensLandOnTheirEndInTheirFirstPass) {
+    GameObject& go = Make();
+    int completes = 0, calls = 0;
+    Tween::MoveX(go.transform(), 4, 0).OnComplete([&] { ++completes; });
+    Tween::Sequence().AppendCallback([&] { ++calls; }).SetLoops(3);
+    LogCapture log;
+    Tween endless = Tween::Sequence().AppendCallback([&] { ++calls; }).SetLoops(-1);
+    Frames(1);
+    EXPECT_EQ(go.transform().position().x, 4);
+    EXPECT_EQ(completes, 1);
+    EXPECT_EQ(calls, 4) << "three loops of one, and the endless one once";
+    EXPECT_TRUE(log.Contains("endless loops on a tween that lasts 0 s"));
+    EXPECT_FALSE(endless.IsActive());
+}
+
 // [SECTION] Callbacks
 
 TEST_F(TweenTest, CallbacksArriveInTheirOrder) {
