@@ -600,6 +600,19 @@ TEST_F(TweenTest, HandlesOfEndedTweensAndScenesAreHarmless) {
     kept.SetEase(Ease::Linear).Kill();
 }
 
+TEST_F(TweenTest, ATweenRunsInItsTargetsSceneWhicheverSceneIsCurrent) {
+    GameObject& here = Make();
+    Scene other;  // now the current scene
+    ASSERT_EQ(Scene::Current(), &other);
+    Tween::MoveX(here.transform(), 10, 1).SetEase(Ease::Linear).SetId("here");
+    other.Step(0.5f);
+    EXPECT_EQ(here.transform().position().x, 0) << "another scene's frame does not move it";
+    EXPECT_FALSE(Tween::IsTweening("here")) << "the statics ask the current scene";
+    EXPECT_TRUE(tweens().IsTweening("here"));
+    Frames(5);
+    EXPECT_NEAR(here.transform().position().x, 5, 1e-4f);
+}
+
 TEST(TweenWithoutScene, CreatingATweenWithNoSceneLogsAndGivesAnEmptyHandle) {
     LogCapture log;
     float f = 0;
