@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "PhysicsFixture.h"
+
+namespace physics_test {
+namespace {
+
+// A thin trigger block in the path of a falling item: every speed the game
+// reaches, and a spread of start heights so the item meets the block at every
+// phase of the fixed step, must give exactly one enter and one exit.
+struct FallCase {
+    float speed;
+    bool kinematicBody;
+};
+
+class FallThroughThinBlock : public ::testing::TestWithParam<FallCase> {};
+
+TEST_P(FallThroughThinBlock, GivesExactlyOneEnterAndOneExit) {
+    const FallCase fc = GetParam();
+    for (int phase = 0; phase < 12; ++phase) {
+        Scene scene;
+        GameObject& block = Box(scene, "Block", {0, 0, 0}, {1, 0.05f, 1}, true);
+        auto& blockLog = block.AddComponent<Recorder>();
+        GameObject& item = scene.CreateGameObject("Item");
+        item.transform().SetPosition({0, 2.0f + 0.37f * static_cast<float>(phase) * fc.speed / 60.0f, 0});
+        auto& sphere = item.AddComponent<SphereCollider>();
+        sphere.radius = 0.1f;
+        sphere.isTrigger = true;
+        if (fc.kinematicBody) item.AddComponent<Rigidbody>().isKinematic = true;
+        auto& itemLog = item.AddComponent<Recorder>();
+        item.AddComponent<Mover>().velocity = {0, -fc.speed, 0};
+
+        const float fallTime = (4.0f + 0.37f * 12 * fc.speed / 60.0f) / fc.speed;
+        for (int frame = 0; frame * (1.0f / 60) < fallTime + 0.1f; ++frame) scene.Step(1.0f / 60);
+
+        ASSERT_LT(item.transform().position().y, -1.0f);
+        EXPECT_EQ(blockLog.Count("enter Item"), 1) << "speed " << fc.speed << " phase " << phase;
+        EXPECT_EQ(itemLog.Count("enter Block"), 1) << "speed " << fc.speed << " phase " << phase;
+        EXPECT_EQ(blockLog.Count("exit Item"), 1) << "speed " << fc.speed << " phase " << phase;
+        ASSERT_FALSE(blockLog.log.empty());
+        EXPECT_EQ(blockLog.log.front(), "enter Item");
+        EXPECT_EQ(blockLog.log.back(), "exit Item");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, FallThroughThinBlock,
+                         ::testing::Values(FallCase{5, false}, FallCase{20, false}, FallCase{60, false},
+                                           FallCase{150, false}, FallCase{150, true}));
+
+// Two thin blocks crossed within one fixed step: enters arrive in the order
+// the item meets them, whichever block was made first.
+TEST(TriggerOrder, BlocksCrossedInOneStepEnterInTheOrderMet) {
+    for (float dir : {-1.0f, 1.0f}) {
+        Scene scene;
+        Box(scene, "Lower", {0, -0.3f, 0}, {1, 0.05f, 1}, true);
+        Box(scene, "Upper", {0, 0.3f, 0}, {1, 0.05f, 1}, true);
+        GameObject& item = Ball(scene, "Item", {0, -dir * 1.5f, 0}, 0.1f, true);
+        auto& log = item.AddComponent<Recorder>();
+        scene.Step(0.02f);
+        item.transform().SetPosition({0, dir * 1.5f, 0});
+        scene.Step(0.02f);
+        std::vector<std::string> expected = dir < 0 ? std::vector<std::string>{"enter Upper", "enter Lower"}
+                                                    : std::vector<std::string>{"enter Lower", "enter Upper"};
+        EXPECT_EQ(log.log, expected) << "direction " << dir;
+    }
+}
+
+TEST(TriggerLifecycle, RestingInsideStaysAndLeavingExits) {
+    Scene scene;
+    GameObject& zone = Box(scene, "Zone", {0, 0, 0}, {2, 2, 2}, true);
+    auto& zoneLog = zone.AddComponent<Recorder>();
+    GameObject& item = Ball(scene, "Item", {5, 0, 0}, 0.2f);
+    item.AddComponent<Mover>();
+    scene.Step(0.02f);
+    item.transform().SetPosition({0, 0, 0});
+    for (int i = 0; i < 3; ++i) scene.Step(0.02f);
+    item.transform().SetPosition({5, 0, 0});
+    scene.Step(0.02f);
+    scene.Step(0.02f);
+    EXPECT_EQ(zoneLog.log, (std::vector<std::string>{"enter Item", "stay Item", "stay Item", "exit Item"}));
+}
+
+// What happens to the block before the item crosses it, within the same frame.
+struct SkipCase {
+    const char* name;
+    int action;  // 0 nothing, 1 destroy block, 2 deactivate block, 3 disable its collider
+    int expectedEnters;
+};
+
+class SkipsRemovedColliders : public ::testing::TestWithParam<SkipCase> {};
+
+class ActOnBlock : public Component {
+    ENGINE_COMPONENT(ActOnBlock)
+public:
+    GameObject* block = nullptr;
+    int action = 0;
+    bool armed = false;
+
+protected:
+    void FixedUpdate() override {
+        if (!armed) return;
+        armed = false;
+        if (action == 1) scene().Destroy(*block);
+        if (action == 2) block->SetActive(false);
+        if (action == 3) block->GetComponent<BoxCollider>()->SetEnabled(false);
+    }
+};
+
+TEST_P(SkipsRemovedColliders, BeforeTheItemCrosses) {
+    const SkipCase sc = GetParam();
+    Scene scene;
+    GameObject& block = Box(scene, "Block", {0, 0, 0}, {1, 0.05f, 1}, true);
+    auto& blockLog = block.AddComponent<Recorder>();
+    GameObject& item = Ball(scene, "Item", {0, 1, 0}, 0.1f, true);
+    auto& itemLog = item.AddComponent<Recorder>();
+    auto& act = item.AddComponent<ActOnBlock>();
+    act.block = &block;
+    act.action = sc.action;
+    scene.Step(0.02f);
+    act.armed = true;
+    item.transform().SetPosition({0, -1, 0});
+    scene.Step(0.02f);
+    scene.Step(0.02f);
+    EXPECT_EQ(itemLog.Count("enter Block"), sc.expectedEnters) << sc.name;
+    EXPECT_EQ(itemLog.Count("exit Block"), sc.expectedEnters) << sc.name;
+    if (sc.action != 1) {
+        EXPECT_EQ(blockLog.Count("enter Item"), sc.expectedEnters) << sc.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, SkipsRemovedColliders,
+                         ::testing::Values(SkipCase{"untouched", 0, 1}, SkipCase{"destroyed", 1, 0},
+                                           SkipCase{"deactivated", 2, 0}, SkipCase{"collider disabled", 3, 0}),
+                         [](const auto& param) {
+                             std::string n = param.param.name;
+                             for (char& ch : n)
+                                 if (ch == ' ') ch = '_';
+                             return n;
+                         });
+
+// Destroys an object from inside a contact message.
+class DestroyOnEnter : public Component {
+    ENGINE_COMPONENT(DestroyOnEnter)
+public:
+    bool destroyOther = false;
+    int enters = 0;
+
+protected:
+    void OnTriggerEnter(Collider& other) override {
+        ++enters;
+        scene().Destroy(destroyOther ? static_cast<Object&>(other.gameObject()) : gameObject());
+    }
+};
+
+TEST(TriggerCallbacks, DestroyingEitherObjectInsideItsCallbackIsSafe) {
+    for (bool destroyOther : {false, true}) {
+        Scene scene;
+        GameObject& upper = Box(scene, "Upper", {0, 0.3f, 0}, {1, 0.05f, 1}, true);
+        GameObject& lower = Box(scene, "Lower", {0, -0.3f, 0}, {1, 0.05f, 1}, true);
+        auto& upperLog = upper.AddComponent<Recorder>();
+        auto& lowerLog = lower.AddComponent<Recorder>();
+        GameObject& item = Ball(scene, "Item", {0, 1.5f, 0}, 0.1f, true);
+        auto& killer = item.AddComponent<DestroyOnEnter>();
+        killer.destroyOther = destroyOther;
+        auto& itemLog = item.AddComponent<Recorder>();  // after the killer: sees nothing once it is gone
+        scene.Step(0.02f);
+        item.transform().SetPosition({0, -1.5f, 0});
+        scene.Step(0.02f);
+        for (int i = 0; i < 3; ++i) scene.Step(0.02f);
+        if (destroyOther) {
+            // Both blocks are met and destroyed; the item lives on.
+            EXPECT_EQ(killer.enters, 2);
+            EXPECT_TRUE(itemLog.log.empty());
+            EXPECT_LE(upperLog.log.size(), 1u);
+            EXPECT_LE(lowerLog.log.size(), 1u);
+            EXPECT_EQ(scene.Find("Upper"), nullptr);
+            EXPECT_EQ(scene.Find("Lower"), nullptr);
+        } else {
+            // The item is gone after its first enter: the lower block never hears
+            // of it, and the upper one at most of that enter.
+            EXPECT_EQ(killer.enters, 1);
+            EXPECT_TRUE(itemLog.log.empty());
+            EXPECT_LE(upperLog.log.size(), 1u);
+            EXPECT_EQ(upperLog.Count("enter Item"), static_cast<int>(upperLog.log.size()));
+            EXPECT_TRUE(lowerLog.log.empty());
+            EXPECT_EQ(scene.Find("Item"), nullptr);
+        }
+        EXPECT_EQ(scene.Service<PhysicsWorld>().TriggerPairCount(), 0u);
+    }
+}
+
+TEST(TriggerCallbacks, StaticSceneryDoesNotReportToItself) {
+    Scene scene;
+    GameObject& a = Box(scene, "A", {0, 0, 0}, {1, 1, 1}, true);
+    auto& log = a.AddComponent<Recorder>();
+    Box(scene, "B", {0.5f, 0, 0}, {1, 1, 1});
+    scene.Step(0.02f);
+    scene.Step(0.02f);
+    EXPECT_TRUE(log.log.empty());
+}
+
+}  // namespace
+}  // namespace physics_test
