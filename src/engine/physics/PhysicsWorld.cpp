@@ -754,7 +754,8 @@ RaycastHit MakeHit(const btCollisionObject* o, btVector3 point, btVector3 normal
     float len = glm::length(n);
     h.normal = len > 0 ? n / len : n;
     h.distance = distance;
-    h.collider = EntryOf(o)->collider;
+    ColliderEntry* e = EntryOf(o);
+    h.collider = e ? e->collider : nullptr;
     return h;
 }
 
@@ -843,8 +844,8 @@ struct OverlapQuery : btCollisionWorld::ContactResultCallback {
                              const btCollisionObjectWrapper* w1, int, int) override {
         if (cp.getDistance() > 1e-4f) return 0;
         const btCollisionObject* o = w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
-        Collider* c = EntryOf(o)->collider;
-        if (std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
+        ColliderEntry* e = EntryOf(o);
+        if (e && std::find(found.begin(), found.end(), e->collider) == found.end()) found.push_back(e->collider);
         return 0;
     }
 };
@@ -986,6 +987,7 @@ void PhysicsWorld::AddForce(Rigidbody& rb, Vec3 f, ForceMode mode) {
     }
     impl_->ApplyBodySettings(*e, scene_.clock().fixedDeltaTime);
     btRigidBody* b = e->rigid();
+    if (!b) return;
     float m = std::max(rb.mass, 1e-4f);
     switch (mode) {
         case ForceMode::Force: b->applyCentralForce(B(f)); break;
@@ -1004,6 +1006,7 @@ void PhysicsWorld::AddTorque(Rigidbody& rb, Vec3 t, ForceMode mode) {
     }
     impl_->ApplyBodySettings(*e, scene_.clock().fixedDeltaTime);
     btRigidBody* b = e->rigid();
+    if (!b) return;
     // Acceleration and velocity change ignore the inertia: turn them into a
     // torque or impulse through it.
     btVector3 bt = B(t);
@@ -1022,9 +1025,9 @@ void PhysicsWorld::AddTorque(Rigidbody& rb, Vec3 t, ForceMode mode) {
 
 void PhysicsWorld::AddForceAtPosition(Rigidbody& rb, Vec3 f, Vec3 position, ForceMode mode) {
     ColliderEntry* e = rb.entry_;
-    if (!e || !e->rigid() || e->kinematic) return AddForce(rb, f, mode);
+    btRigidBody* b = e ? e->rigid() : nullptr;
+    if (!b || e->kinematic) return AddForce(rb, f, mode);
     impl_->ApplyBodySettings(*e, scene_.clock().fixedDeltaTime);
-    btRigidBody* b = e->rigid();
     btVector3 rel = B(position) - b->getCenterOfMassPosition();
     float m = std::max(rb.mass, 1e-4f);
     switch (mode) {

@@ -55,10 +55,10 @@ public:
     void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
     void AddTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
     void AddForceAtPosition(Vec3 force, Vec3 position, ForceMode mode = ForceMode::Force);
-    // A push away from `explosionPosition`, shifted down by upwardsModifier,
-    // that falls off linearly to nothing at `explosionRadius` from the centre of
-    // mass (radius 0: full strength at any distance). Applied at the point of
-    // the collider nearest the explosion, so it also spins the body.
+    // A push at the centre of mass, of explosionForce falling off linearly to
+    // nothing at `explosionRadius` from `explosionPosition` (radius 0: full
+    // strength at any distance), directed away from that position moved down
+    // by upwardsModifier, so bodies level with the blast are also lifted.
     void AddExplosionForce(float explosionForce, Vec3 explosionPosition, float explosionRadius,
                            float upwardsModifier = 0, ForceMode mode = ForceMode::Force);
 

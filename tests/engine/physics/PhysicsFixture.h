@@ -24,6 +24,7 @@ class Recorder : public Component {
     ENGINE_COMPONENT(Recorder)
 public:
     std::vector<std::string> log;
+    std::vector<std::string>* mirror = nullptr;  // outlives the object, for objects that get destroyed
     int Count(const std::string& line) const {
         int n = 0;
         for (auto& l : log) n += l == line;
@@ -31,10 +32,16 @@ public:
     }
 
 protected:
-    void OnTriggerEnter(Collider& other) override { log.push_back("enter " + other.gameObject().name); }
-    void OnTriggerStay(Collider& other) override { log.push_back("stay " + other.gameObject().name); }
-    void OnTriggerExit(Collider& other) override { log.push_back("exit " + other.gameObject().name); }
-    void OnCollisionEnter(const Collision& c) override { log.push_back("collide " + c.gameObject().name); }
+    void OnTriggerEnter(Collider& other) override { Add("enter " + other.gameObject().name); }
+    void OnTriggerStay(Collider& other) override { Add("stay " + other.gameObject().name); }
+    void OnTriggerExit(Collider& other) override { Add("exit " + other.gameObject().name); }
+    void OnCollisionEnter(const Collision& c) override { Add("collide " + c.gameObject().name); }
+
+private:
+    void Add(std::string line) {
+        if (mirror) mirror->push_back(line);
+        log.push_back(std::move(line));
+    }
 };
 
 // Moves its object at a constant velocity every frame, through the transform.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PhysicsFixture.h"
 
 namespace physics_test {
@@ -138,16 +140,17 @@ INSTANTIATE_TEST_SUITE_P(Actions, SkipsRemovedColliders,
                              return n;
                          });
 
-// Destroys an object from inside a contact message.
+// Destroys an object from inside a contact message; counts into the test,
+// since a destroyed object is freed at the end of the frame.
 class DestroyOnEnter : public Component {
     ENGINE_COMPONENT(DestroyOnEnter)
 public:
     bool destroyOther = false;
-    int enters = 0;
+    int* enters = nullptr;
 
 protected:
     void OnTriggerEnter(Collider& other) override {
-        ++enters;
+        ++*enters;
         scene().Destroy(destroyOther ? static_cast<Object&>(other.gameObject()) : gameObject());
     }
 };
@@ -155,34 +158,38 @@ protected:
 TEST(TriggerCallbacks, DestroyingEitherObjectInsideItsCallbackIsSafe) {
     for (bool destroyOther : {false, true}) {
         Scene scene;
+        std::vector<std::string> upperLog, lowerLog, itemLog;
         GameObject& upper = Box(scene, "Upper", {0, 0.3f, 0}, {1, 0.05f, 1}, true);
         GameObject& lower = Box(scene, "Lower", {0, -0.3f, 0}, {1, 0.05f, 1}, true);
-        auto& upperLog = upper.AddComponent<Recorder>();
-        auto& lowerLog = lower.AddComponent<Recorder>();
+        upper.AddComponent<Recorder>().mirror = &upperLog;
+        lower.AddComponent<Recorder>().mirror = &lowerLog;
         GameObject& item = Ball(scene, "Item", {0, 1.5f, 0}, 0.1f, true);
+        int enters = 0;
         auto& killer = item.AddComponent<DestroyOnEnter>();
         killer.destroyOther = destroyOther;
-        auto& itemLog = item.AddComponent<Recorder>();  // after the killer: sees nothing once it is gone
+        killer.enters = &enters;
+        item.AddComponent<Recorder>().mirror = &itemLog;  // after the killer: hears nothing once it is gone
         scene.Step(0.02f);
         item.transform().SetPosition({0, -1.5f, 0});
         scene.Step(0.02f);
         for (int i = 0; i < 3; ++i) scene.Step(0.02f);
+        EXPECT_TRUE(itemLog.empty());
         if (destroyOther) {
             // Both blocks are met and destroyed; the item lives on.
-            EXPECT_EQ(killer.enters, 2);
-            EXPECT_TRUE(itemLog.log.empty());
-            EXPECT_LE(upperLog.log.size(), 1u);
-            EXPECT_LE(lowerLog.log.size(), 1u);
+            EXPECT_EQ(enters, 2);
+            EXPECT_LE(upperLog.size(), 1u);
+            EXPECT_LE(lowerLog.size(), 1u);
             EXPECT_EQ(scene.Find("Upper"), nullptr);
             EXPECT_EQ(scene.Find("Lower"), nullptr);
+            EXPECT_NE(scene.Find("Item"), nullptr);
         } else {
             // The item is gone after its first enter: the lower block never hears
             // of it, and the upper one at most of that enter.
-            EXPECT_EQ(killer.enters, 1);
-            EXPECT_TRUE(itemLog.log.empty());
-            EXPECT_LE(upperLog.log.size(), 1u);
-            EXPECT_EQ(upperLog.Count("enter Item"), static_cast<int>(upperLog.log.size()));
-            EXPECT_TRUE(lowerLog.log.empty());
+            EXPECT_EQ(enters, 1);
+            EXPECT_LE(upperLog.size(), 1u);
+            EXPECT_EQ(std::count(upperLog.begin(), upperLog.end(), "enter Item"),
+                      static_cast<long>(upperLog.size()));
+            EXPECT_TRUE(lowerLog.empty());
             EXPECT_EQ(scene.Find("Item"), nullptr);
         }
         EXPECT_EQ(scene.Service<PhysicsWorld>().TriggerPairCount(), 0u);
