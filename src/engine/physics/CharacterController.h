@@ -32,6 +32,7 @@ public:
         v("minMoveDistance", minMoveDistance);
     }
     Kind kind() const override { return Kind::Capsule; }
+    Vec3 dimensions() const override { return {radius, height, 1}; }
 
     // Moves by `motion` (world units, gravity not included); returns what was
     // touched on the way.

@@ -46,6 +46,9 @@ public:
 
     enum class Kind { Box, Sphere, Capsule };
     virtual Kind kind() const = 0;
+    // The shape's own numbers, unscaled: a box's size; (radius, 0, 0) for a
+    // sphere; (radius, height, direction) for a capsule.
+    virtual Vec3 dimensions() const = 0;
 
 protected:
     void OnEnable() override;
@@ -68,6 +71,7 @@ public:
         v("size", size);
     }
     Kind kind() const override { return Kind::Box; }
+    Vec3 dimensions() const override { return size; }
 };
 
 // A box fitted to a mesh's local bounds; until meshes arrive the bounds are
@@ -92,6 +96,7 @@ public:
         v("radius", radius);
     }
     Kind kind() const override { return Kind::Sphere; }
+    Vec3 dimensions() const override { return {radius, 0, 0}; }
 };
 
 // A capsule standing along local axis `direction` (0 = x, 1 = y, 2 = z);
@@ -111,6 +116,7 @@ public:
         v("direction", direction);
     }
     Kind kind() const override { return Kind::Capsule; }
+    Vec3 dimensions() const override { return {radius, height, static_cast<float>(direction)}; }
 };
 
 }  // namespace engine

@@ -56,19 +56,12 @@ ShapeParams ParamsOf(const Collider& c) {
     ShapeParams p;
     p.kind = c.kind();
     p.center = c.center;
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-        p.size = box->size;
-    } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
-        p.size = {s->radius, 0, 0};
-    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
-        p.size = {cap->radius, cap->height, static_cast<float>(std::clamp(cap->direction, 0, 2))};
-    } else if (auto* cc = dynamic_cast<const CharacterController*>(&c)) {
-        p.size = {cc->radius, cc->height, 1};
-    }
+    p.size = c.dimensions();
+    if (p.kind == Collider::Kind::Capsule) p.size.z = std::clamp(std::round(p.size.z), 0.0f, 2.0f);
     return p;
 }
 
-bool IsController(const Collider& c) { return c.kind() == Collider::Kind::Capsule && dynamic_cast<const CharacterController*>(&c); }
+bool IsController(const Collider& c) { return dynamic_cast<const CharacterController*>(&c) != nullptr; }
 
 }  // namespace
 
@@ -143,6 +136,7 @@ struct Pair {
     ColliderEntry* b;
     float fraction = 1;  // how far along its sweep the mover met the other
     bool overlapping = false;  // still touching at the end of the step
+    std::uint64_t seen = 0;    // the last step that found the pair
 };
 
 // Trigger pairs: at least one trigger, not two colliders of one object, and
@@ -168,6 +162,7 @@ struct PhysicsWorld::Impl {
     std::unordered_map<PairKey, Pair, PairKeyHash> triggerPairs;
     std::unordered_map<PairKey, Pair, PairKeyHash> touching;
     bool placing = false;  // some entry is still being placed
+    std::uint64_t stepCount = 0;
 
     Impl() {
         world.setGravity(B(gravity));
@@ -279,6 +274,9 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& e) {
         int flags = btCollisionObject::CF_STATIC_OBJECT;
         if (e.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         o->setCollisionFlags(flags);
+        // Asleep, as Bullet puts its own static bodies, so bodies resting on it
+        // cost nothing once they sleep too.
+        o->setActivationState(ISLAND_SLEEPING);
         o->setUserPointer(&e);
         btCollisionObject* raw = o.get();
         e.object = std::move(o);
@@ -566,15 +564,36 @@ void PhysicsWorld::Step(float dt) {
             current[it->second].overlapping = current[it->second].overlapping || overlapping;
         }
     };
+    // Solid movers (shards) only need the world's queries when their path
+    // comes near a trigger; a scan of the triggers' boxes tells.
+    std::vector<std::pair<btVector3, btVector3>> triggerBoxes;
+    for (auto& e : w.entries) {
+        if (!e->trigger) continue;
+        btVector3 lo, hi;
+        e->shape->getAabb(e->pose, lo, hi);
+        triggerBoxes.emplace_back(lo, hi);
+    }
+    auto nearTrigger = [&](const ColliderEntry* e) {
+        btVector3 lo, hi, lo2, hi2;
+        e->shape->getAabb(e->pose, lo, hi);
+        e->shape->getAabb(e->prevPose, lo2, hi2);
+        lo.setMin(lo2);
+        hi.setMax(hi2);
+        for (auto& [tlo, thi] : triggerBoxes)
+            if (TestAabbAgainstAabb2(lo, hi, tlo, thi)) return true;
+        return false;
+    };
     std::vector<ColliderEntry*> overlaps;
     std::vector<std::pair<ColliderEntry*, float>> swept;
     for (std::size_t i = 0; i < w.entries.size(); ++i) {
         ColliderEntry* e = w.entries[i].get();
         if (!e->moved && !e->fresh) continue;
+        if (!e->trigger && !nearTrigger(e)) continue;
         if (e->moved) {
             btVector3 d = e->pose.getOrigin() - e->prevPose.getOrigin();
-            // Short moves cannot skip over anything the end pose does not touch.
-            if (d.length() > e->minExtent * 0.5f) {
+            // A move shorter than the shape's smallest half extent leaves no gap
+            // between the two poses for anything to hide in.
+            if (d.length() > e->minExtent) {
                 swept.clear();
                 SweepCollector cb(e, &swept);
                 w.world.convexSweepTest(e->shape.get(), e->prevPose, e->pose, cb);
@@ -615,26 +634,31 @@ void PhysicsWorld::Step(float dt) {
     for (const Pair& p : current) w.triggerPairs.emplace(KeyOf(p.a, p.b), p);
 
     // 5. Solid contacts begin where the simulation has a new touching pair.
+    // Known pairs only get their step stamp renewed; nothing is allocated for them.
+    ++w.stepCount;
     std::vector<std::pair<Collision, Collision>> collisions;
-    std::unordered_map<PairKey, Pair, PairKeyHash> touching;
     int manifolds = w.dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
+        int n = m->getNumContacts();
+        if (n == 0) continue;
         ColliderEntry* a = EntryOf(m->getBody0());
         ColliderEntry* b = EntryOf(m->getBody1());
         if (!a || !b || a->trigger || b->trigger) continue;
+        bool touchingNow = false;
+        for (int k = 0; k < n && !touchingNow; ++k) touchingNow = m->getContactPoint(k).getDistance() <= kTouching;
+        if (!touchingNow) continue;
+        auto [it, inserted] = w.touching.try_emplace(KeyOf(a, b), Pair{a, b, 1, true});
+        it->second.seen = w.stepCount;
+        if (!inserted) continue;
         Collision ca, cb;
-        for (int k = 0; k < m->getNumContacts(); ++k) {
+        for (int k = 0; k < n; ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             if (pt.getDistance() > kTouching) continue;
-            Vec3 n = G(pt.m_normalWorldOnB);  // on B, pointing towards A
-            ca.contacts.push_back({G(pt.getPositionWorldOnA()), n, pt.getDistance()});
-            cb.contacts.push_back({G(pt.getPositionWorldOnB()), -n, pt.getDistance()});
+            Vec3 normal = G(pt.m_normalWorldOnB);  // on B, pointing towards A
+            ca.contacts.push_back({G(pt.getPositionWorldOnA()), normal, pt.getDistance()});
+            cb.contacts.push_back({G(pt.getPositionWorldOnB()), -normal, pt.getDistance()});
         }
-        if (ca.contacts.empty()) continue;
-        PairKey key = KeyOf(a, b);
-        touching.emplace(key, Pair{a, b, 1});
-        if (w.touching.count(key)) continue;
         ca.collider = b->collider;
         ca.rigidbody = b->body;
         ca.relativeVelocity = a->preVelocity - b->preVelocity;
@@ -644,7 +668,7 @@ void PhysicsWorld::Step(float dt) {
         messages.push_back({Message::Collide, a->collider, b->collider, 1, collisions.size()});
         collisions.emplace_back(std::move(ca), std::move(cb));
     }
-    w.touching = std::move(touching);
+    std::erase_if(w.touching, [&](const auto& kv) { return kv.second.seen != w.stepCount; });
     for (auto& e : w.entries) {
         e->fresh = false;
         e->moved = false;
