@@ -23,6 +23,10 @@ bool HitTriggers(QueryTriggerInteraction q) {
 
 bool Physics::queriesHitTriggers = true;
 
+namespace detail {
+Vec3 DefaultGravity() { return gGravity; }
+}  // namespace detail
+
 GameObject& Collision::gameObject() const { return collider->gameObject(); }
 Transform& Collision::transform() const { return collider->transform(); }
 GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameObject() : nullptr; }

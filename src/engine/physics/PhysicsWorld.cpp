@@ -67,6 +67,8 @@ bool IsController(const Collider& c) { return dynamic_cast<const CharacterContro
 
 namespace detail {
 
+Vec3 DefaultGravity();  // the last Physics::SetGravity, for worlds made later
+
 struct ColliderEntry {
     Collider* collider = nullptr;
     Rigidbody* body = nullptr;  // set when this entry carries the rigid body
@@ -376,7 +378,7 @@ void PhysicsWorld::Impl::Sync(ColliderEntry& e, float dt) {
 // [SECTION] Registration
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>()), scene_(scene) {
-    impl_->gravity = Physics::gravity();
+    impl_->gravity = detail::DefaultGravity();
     impl_->world.setGravity(B(impl_->gravity));
     hook_ = scene_.AddHook(Phase::Physics, [this] { Step(scene_.clock().fixedDeltaTime); });
     // Where new colliders were put before this frame is where they start, not

@@ -127,6 +127,28 @@ TEST_F(CastScene, MovedCollidersAreFoundWhereTheyAreAfterAStep) {
     EXPECT_NEAR(hit.distance, 0.75f, 1e-3f);
 }
 
+// Plane casts need no world: the distance along the ray, or false when the
+// ray runs parallel to the plane or away from it.
+TEST(PlaneCasts, DistanceAlongTheRayOrNone) {
+    struct Case {
+        Ray ray;
+        bool hit;
+        float enter;
+    };
+    const Plane ground(Vec3(0, 1, 0), Vec3(0, 2, 0));
+    const Case cases[] = {
+        {Ray{{0, 5, 0}, {0, -1, 0}}, true, 3},
+        {Ray{{1, 5, 1}, glm::normalize(Vec3(1, -1, 0))}, true, 3 * std::sqrt(2.0f)},
+        {Ray{{0, 5, 0}, {0, 1, 0}}, false, -3},
+        {Ray{{0, 5, 0}, {1, 0, 0}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        float enter = 99;
+        EXPECT_EQ(ground.Raycast(c.ray, enter), c.hit);
+        EXPECT_NEAR(enter, c.enter, 1e-4f);
+    }
+}
+
 TEST(Colliders, BoundsFollowShapeCentreAndScale) {
     Scene scene;
     GameObject& go = scene.CreateGameObject("Shape");

@@ -121,6 +121,25 @@ TEST(RigidbodyContacts, AKinematicBodyMovedByItsTransformPushesShards) {
     EXPECT_EQ(log.Count("collide Paddle"), 1);
 }
 
+// The scene runs one physics step per 0.02 s of frame time, several in a slow
+// frame, and no more than its maximum delta (a third of a second) allows.
+TEST(FixedSteps, FollowTheScenesClockUpToItsCap) {
+    Scene scene;
+    Rigidbody& rb = Shard(scene, "Shard", {0, 0, 0});
+    rb.SetVelocity({1, 0, 0});
+    const struct {
+        float frame;
+        float advance;
+        float tolerance;
+    } cases[] = {{0.02f, 0.02f, 1e-3f}, {0.01f, 0.0f, 1e-3f}, {0.01f, 0.02f, 1e-3f},
+                 {0.1f, 0.1f, 1e-3f}, {2.0f, 1.0f / 3, 0.021f}};
+    for (const auto& c : cases) {
+        float before = rb.transform().position().x;
+        scene.Step(c.frame);
+        EXPECT_NEAR(rb.transform().position().x - before, c.advance, c.tolerance) << "frame " << c.frame;
+    }
+}
+
 TEST(RigidbodyLifecycle, VelocitySurvivesDisablingTheBody) {
     Scene scene;
     Rigidbody& rb = Shard(scene, "Shard", {0, 0, 0});

@@ -47,7 +47,11 @@ TEST_P(FallThroughThinBlock, GivesExactlyOneEnterAndOneExit) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, FallThroughThinBlock,
                          ::testing::Values(FallCase{5, false}, FallCase{20, false}, FallCase{60, false},
-                                           FallCase{150, false}, FallCase{150, true}));
+                                           FallCase{150, false}, FallCase{150, true}),
+                         [](const auto& p) {
+                             return "speed" + std::to_string(static_cast<int>(p.param.speed)) +
+                                    (p.param.kinematicBody ? "_kinematicBody" : "_noBody");
+                         });
 
 // Two thin blocks crossed within one fixed step: enters arrive in the order
 // the item meets them, whichever block was made first.
