@@ -97,16 +97,44 @@ TEST(RigidbodySettings, EachSettingDoesWhatItSays) {
     }
 }
 
+// Keeps the first collision it is told of.
+class FirstCollision : public Component {
+    ENGINE_COMPONENT(FirstCollision)
+public:
+    bool got = false;
+    Collision first;
+
+protected:
+    void OnCollisionEnter(const Collision& c) override {
+        if (got) return;
+        got = true;
+        first = c;
+    }
+};
+
 TEST(RigidbodyContacts, AFallingShardCollidesOnceAndRests) {
     Scene scene;
     GameObject& ground = Box(scene, "Ground", {0, -0.5f, 0}, {10, 1, 10});
     auto& groundLog = ground.AddComponent<Recorder>();
+    auto& groundHit = ground.AddComponent<FirstCollision>();
     Rigidbody& shard = Shard(scene, "Shard", {0, 1, 0}, true);
     auto& shardLog = shard.gameObject().AddComponent<Recorder>();
+    auto& shardHit = shard.gameObject().AddComponent<FirstCollision>();
     for (int i = 0; i < 150; ++i) scene.Step(0.02f);
     EXPECT_EQ(shardLog.log, (std::vector<std::string>{"collide Ground"}));
     EXPECT_EQ(groundLog.log, (std::vector<std::string>{"collide Shard"}));
     EXPECT_NEAR(shard.transform().position().y, 0.1f, 0.02f);
+    // Each side sees the other, normals pointing at itself, and the speed of impact.
+    ASSERT_TRUE(shardHit.got && groundHit.got);
+    EXPECT_EQ(shardHit.first.collider, ground.GetComponent<BoxCollider>());
+    EXPECT_EQ(shardHit.first.rigidbody, nullptr);
+    EXPECT_EQ(groundHit.first.rigidbody, &shard);
+    ASSERT_FALSE(shardHit.first.contacts.empty());
+    EXPECT_GT(shardHit.first.contacts[0].normal.y, 0.9f);
+    EXPECT_LT(groundHit.first.contacts[0].normal.y, -0.9f);
+    EXPECT_NEAR(shardHit.first.contacts[0].point.y, 0, 0.05f);
+    EXPECT_LT(shardHit.first.relativeVelocity.y, -3);  // about sqrt(2 g 0.9)
+    EXPECT_GT(groundHit.first.relativeVelocity.y, 3);
 }
 
 TEST(RigidbodyContacts, AKinematicBodyMovedByItsTransformPushesShards) {
