@@ -4,7 +4,8 @@
 // Queries run against the world of Scene::Current(). They see the poses the
 // world had at its last fixed step; call Physics::SyncTransforms() first to
 // include objects moved by code since then. Layers are GameObject::layer
-// (0..31) and a mask has bit (1 << layer) set for every layer it takes in.
+// (0..31) and a mask has bit (1 << layer) set for every layer it takes in;
+// queries take in every layer unless given a mask.
 #pragma once
 
 #include <cstdint>
@@ -97,7 +98,7 @@ struct RaycastHit {
 class Physics {
 public:
     static constexpr int kAllLayers = ~0;
-    static constexpr int kDefaultRaycastLayers = ~(1 << 2);  // all but "Ignore Raycast"
+    static constexpr int kDefaultRaycastLayers = ~(1 << 2);  // all but layer 2, for callers that want it
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
     static Vec3 gravity();
@@ -106,29 +107,29 @@ public:
     static bool queriesHitTriggers;
 
     static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
-                        int layerMask = kDefaultRaycastLayers,
+                        int layerMask = kAllLayers,
                         QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool Raycast(const Ray& ray, float maxDistance = kInfinity,
-                        int layerMask = kDefaultRaycastLayers,
+                        int layerMask = kAllLayers,
                         QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
-                        int layerMask = kDefaultRaycastLayers,
+                        int layerMask = kAllLayers,
                         QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     // Every hit along the ray, nearest first.
     static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
-                                              int layerMask = kDefaultRaycastLayers,
+                                              int layerMask = kAllLayers,
                                               QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 
     // A sphere of `radius` swept along the ray. Colliders the sphere starts
     // inside are not reported (as with rays starting inside a collider).
     static bool SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance = kInfinity,
-                           int layerMask = kDefaultRaycastLayers,
+                           int layerMask = kAllLayers,
                            QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit,
-                           float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers,
+                           float maxDistance = kInfinity, int layerMask = kAllLayers,
                            QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static std::vector<RaycastHit> SphereCastAll(const Ray& ray, float radius, float maxDistance = kInfinity,
-                                                 int layerMask = kDefaultRaycastLayers,
+                                                 int layerMask = kAllLayers,
                                                  QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 
     // Every collider touching or inside the sphere, each once.

@@ -10,12 +10,18 @@ namespace {
 // A thin trigger block in the path of a falling item: every speed the game
 // reaches, and a spread of start heights so the item meets the block at every
 // phase of the fixed step, must give exactly one enter and one exit.
+enum class MovedBy { Transform, KinematicBody, DynamicBody };
 struct FallCase {
     float speed;
-    bool kinematicBody;
+    MovedBy mover;  // moved by its transform (with or without a kinematic body) or by the simulation
 };
 
 class FallThroughThinBlock : public ::testing::TestWithParam<FallCase> {};
+
+std::string FallCaseName(const ::testing::TestParamInfo<FallCase>& info) {
+    static const char* const kKinds[] = {"_transform", "_kinematicBody", "_dynamicBody"};
+    return "speed" + std::to_string(static_cast<int>(info.param.speed)) + kKinds[static_cast<int>(info.param.mover)];
+}
 
 TEST_P(FallThroughThinBlock, GivesExactlyOneEnterAndOneExit) {
     const FallCase fc = GetParam();
@@ -28,9 +34,15 @@ TEST_P(FallThroughThinBlock, GivesExactlyOneEnterAndOneExit) {
         auto& sphere = item.AddComponent<SphereCollider>();
         sphere.radius = 0.1f;
         sphere.isTrigger = true;
-        if (fc.kinematicBody) item.AddComponent<Rigidbody>().isKinematic = true;
+        if (fc.mover == MovedBy::DynamicBody) {
+            auto& rb = item.AddComponent<Rigidbody>();
+            rb.useGravity = false;
+            rb.SetVelocity({0, -fc.speed, 0});
+        } else {
+            if (fc.mover == MovedBy::KinematicBody) item.AddComponent<Rigidbody>().isKinematic = true;
+            item.AddComponent<Mover>().velocity = {0, -fc.speed, 0};
+        }
         auto& itemLog = item.AddComponent<Recorder>();
-        item.AddComponent<Mover>().velocity = {0, -fc.speed, 0};
 
         const float fallTime = (4.0f + 0.37f * 12 * fc.speed / 60.0f) / fc.speed;
         for (int frame = 0; frame * (1.0f / 60) < fallTime + 0.1f; ++frame) scene.Step(1.0f / 60);
@@ -46,12 +58,11 @@ TEST_P(FallThroughThinBlock, GivesExactlyOneEnterAndOneExit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, FallThroughThinBlock,
-                         ::testing::Values(FallCase{5, false}, FallCase{20, false}, FallCase{60, false},
-                                           FallCase{150, false}, FallCase{150, true}),
-                         [](const auto& p) {
-                             return "speed" + std::to_string(static_cast<int>(p.param.speed)) +
-                                    (p.param.kinematicBody ? "_kinematicBody" : "_noBody");
-                         });
+                         ::testing::Values(FallCase{5, MovedBy::Transform}, FallCase{20, MovedBy::Transform},
+                                           FallCase{60, MovedBy::Transform}, FallCase{150, MovedBy::Transform},
+                                           FallCase{150, MovedBy::KinematicBody}, FallCase{5, MovedBy::DynamicBody},
+                                           FallCase{150, MovedBy::DynamicBody}),
+                         FallCaseName);
 
 // Two thin blocks crossed within one fixed step: enters arrive in the order
 // the item meets them, whichever block was made first.
