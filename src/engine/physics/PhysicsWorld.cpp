@@ -49,7 +49,15 @@ struct ShapeParams {
     Collider::Kind kind = Collider::Kind::Box;
     Vec3 size{0};  // box: full size; sphere: x radius; capsule: x radius, y height, z axis
     Vec3 center{0};
-    bool operator==(const ShapeParams&) const = default;
+    // NaN equals NaN here, so a broken field is reported once, not every step.
+    bool operator==(const ShapeParams& o) const {
+        auto same = [](Vec3 a, Vec3 b) {
+            for (int i = 0; i < 3; ++i)
+                if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+            return true;
+        };
+        return kind == o.kind && same(size, o.size) && same(center, o.center);
+    }
 };
 
 ShapeParams ParamsOf(const Collider& c) {
@@ -57,8 +65,18 @@ ShapeParams ParamsOf(const Collider& c) {
     p.kind = c.kind();
     p.center = c.center;
     p.size = c.dimensions();
-    if (p.kind == Collider::Kind::Capsule) p.size.z = std::clamp(std::round(p.size.z), 0.0f, 2.0f);
     return p;
+}
+
+// Bodies need a positive mass; zero, negative and NaN become a tiny one.
+float SafeMass(float m) { return m > 1e-4f ? m : 1e-4f; }
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A broken scale (NaN, infinite) counts as 1 rather than poisoning the world.
+Vec3 ScaleOf(const Transform& t) {
+    Vec3 s = t.lossyScale();
+    return Finite(s) ? s : Vec3(1);
 }
 
 bool IsController(const Collider& c) { return dynamic_cast<const CharacterController*>(&c) != nullptr; }
@@ -207,10 +225,16 @@ struct PhysicsWorld::Impl {
 void PhysicsWorld::Impl::BuildShape(ColliderEntry& e) {
     e.params = ParamsOf(*e.collider);
     e.builtScale = e.scale;
+    Vec3 size = e.params.size;
+    if (!Finite(size)) {
+        Log::Warning("physics", "{0} on '{1}': its size is not a finite number; using 1",
+                     e.collider->TypeName(), e.collider->gameObject().name);
+        size = Vec3(1, 1, 1);
+    }
     Vec3 s = glm::abs(e.scale);
     switch (e.params.kind) {
         case Collider::Kind::Box: {
-            e.half = glm::max(glm::abs(e.params.size) * s * 0.5f, Vec3(kMinExtent));
+            e.half = glm::max(glm::abs(size) * s * 0.5f, Vec3(kMinExtent));
             auto box = std::make_unique<btBoxShape>(B(e.half));
             // Bullet's default margin is thicker than our thinnest blocks.
             float minHalf = std::min({e.half.x, e.half.y, e.half.z});
@@ -220,15 +244,21 @@ void PhysicsWorld::Impl::BuildShape(ColliderEntry& e) {
             break;
         }
         case Collider::Kind::Sphere:
-            e.radius = std::max(std::abs(e.params.size.x) * std::max({s.x, s.y, s.z}), kMinExtent);
+            e.radius = std::max(std::abs(size.x) * std::max({s.x, s.y, s.z}), kMinExtent);
             e.shape = std::make_unique<btSphereShape>(e.radius);
             e.minExtent = e.radius;
             break;
         case Collider::Kind::Capsule: {
-            e.axis = static_cast<int>(e.params.size.z);
+            float d = size.z;
+            e.axis = d == 0 || d == 1 || d == 2 ? static_cast<int>(d) : -1;
+            if (e.axis < 0) {
+                Log::Warning("physics", "CapsuleCollider on '{0}': direction {1} is not 0 (x), 1 (y) or 2 (z); using 1",
+                             e.collider->gameObject().name, size.z);
+                e.axis = 1;
+            }
             float across = e.axis == 0 ? std::max(s.y, s.z) : e.axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
-            e.radius = std::max(std::abs(e.params.size.x) * across, kMinExtent);
-            float length = std::abs(e.params.size.y) * s[e.axis];
+            e.radius = std::max(std::abs(size.x) * across, kMinExtent);
+            float length = std::abs(size.y) * s[e.axis];
             e.halfSegment = std::max(0.0f, length * 0.5f - e.radius);
             float h = e.halfSegment * 2;
             if (e.axis == 0) e.shape = std::make_unique<btCapsuleShapeX>(e.radius, h);
@@ -247,7 +277,7 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& e) {
     e.mass = e.drag = e.angularDrag = e.dampingDt = -1;
     e.gravityMode = e.constraints = -1;
     if (e.body) {
-        float mass = e.kinematic ? 0.0f : std::max(e.body->mass, 1e-4f);
+        float mass = e.kinematic ? 0.0f : SafeMass(e.body->mass);
         btVector3 inertia(0, 0, 0);
         if (!e.kinematic) e.shape->calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, e.shape.get(), inertia);
@@ -291,8 +321,11 @@ void PhysicsWorld::Impl::ApplyBodySettings(ColliderEntry& e, float dt) {
     btRigidBody* rb = e.rigid();
     if (!rb || e.kinematic) return;
     Rigidbody& b = *e.body;
-    float mass = std::max(b.mass, 1e-4f);
+    float mass = SafeMass(b.mass);
     if (mass != e.mass) {
+        if (!(b.mass > 0))
+            Log::Warning("physics", "Rigidbody on '{0}': mass {1} must be above 0; using {2}",
+                         b.gameObject().name, b.mass, mass);
         btVector3 inertia(0, 0, 0);
         e.shape->calculateLocalInertia(mass, inertia);
         rb->setMassProps(mass, inertia);
@@ -341,7 +374,7 @@ void PhysicsWorld::Impl::ApplyBodySettings(ColliderEntry& e, float dt) {
 void PhysicsWorld::Impl::Sync(ColliderEntry& e, float dt) {
     const Transform& t = e.collider->transform();
     bool versionChanged = t.Version() != e.version;
-    if (versionChanged) e.scale = t.lossyScale();
+    if (versionChanged) e.scale = ScaleOf(t);
     bool rebuildShape = ParamsOf(*e.collider) != e.params || e.scale != e.builtScale;
     bool kinematicNow = e.body && e.body->isKinematic;
     bool triggerNow = e.collider->isTrigger && !e.controller;
@@ -424,7 +457,7 @@ void PhysicsWorld::Add(Collider& c) {
     c.entry_ = &e;
     impl_->placing = true;
     const Transform& t = c.transform();
-    e.scale = t.lossyScale();
+    e.scale = ScaleOf(t);
     e.version = t.Version();
     e.pose = e.prevPose = impl_->PoseOf(e);
     if (!e.controller) {
@@ -1006,7 +1039,7 @@ void PhysicsWorld::AddForce(Rigidbody& rb, Vec3 f, ForceMode mode) {
     ColliderEntry* e = rb.entry_;
     if (!e || !e->rigid() || e->kinematic) {
         if (rb.isKinematic) return;
-        float m = std::max(rb.mass, 1e-4f);
+        float m = SafeMass(rb.mass);
         if (mode == ForceMode::Impulse) rb.velocity_ += f / m;
         if (mode == ForceMode::VelocityChange) rb.velocity_ += f;
         return;
@@ -1014,7 +1047,7 @@ void PhysicsWorld::AddForce(Rigidbody& rb, Vec3 f, ForceMode mode) {
     impl_->ApplyBodySettings(*e, scene_.clock().fixedDeltaTime);
     btRigidBody* b = e->rigid();
     if (!b) return;
-    float m = std::max(rb.mass, 1e-4f);
+    float m = SafeMass(rb.mass);
     switch (mode) {
         case ForceMode::Force: b->applyCentralForce(B(f)); break;
         case ForceMode::Acceleration: b->applyCentralForce(B(f * m)); break;
@@ -1055,7 +1088,7 @@ void PhysicsWorld::AddForceAtPosition(Rigidbody& rb, Vec3 f, Vec3 position, Forc
     if (!b || e->kinematic) return AddForce(rb, f, mode);
     impl_->ApplyBodySettings(*e, scene_.clock().fixedDeltaTime);
     btVector3 rel = B(position) - b->getCenterOfMassPosition();
-    float m = std::max(rb.mass, 1e-4f);
+    float m = SafeMass(rb.mass);
     switch (mode) {
         case ForceMode::Force: b->applyForce(B(f), rel); break;
         case ForceMode::Acceleration: b->applyForce(B(f * m), rel); break;

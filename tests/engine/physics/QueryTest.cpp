@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "PhysicsFixture.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
 
 namespace physics_test {
@@ -169,6 +170,50 @@ TEST(Colliders, BoundsFollowShapeCentreAndScale) {
     EXPECT_NEAR(fitted.bounds().min.y, 0, 1e-4f);
     EXPECT_NEAR(fitted.bounds().max.y, 3, 1e-4f);
     EXPECT_NEAR(glm::length(fitted.ClosestPoint({5, 1, 0}) - Vec3(1, 1, 0)), 0, 1e-4f);
+}
+
+}  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// Broken numbers in a collider or body are reported once, by object and
+// field, and the world carries on with a safe value.
+TEST(BadInput, IsReportedOnceAndReplacedBySafeValues) {
+    struct Case {
+        const char* expect;
+        void (*make)(GameObject&);
+        bool staysAtTheOrigin = true;
+    };
+    const Case cases[] = {
+        {"CapsuleCollider on 'Odd': direction 5", [](GameObject& go) { go.AddComponent<CapsuleCollider>().direction = 5; }},
+        {"BoxCollider on 'Odd': its size is not a finite number",
+         [](GameObject& go) { go.AddComponent<BoxCollider>().size = {1, std::nanf(""), 1}; }},
+        {"Rigidbody on 'Odd': mass 0 must be above 0",
+         [](GameObject& go) {
+             go.AddComponent<SphereCollider>();
+             auto& rb = go.AddComponent<Rigidbody>();
+             rb.mass = 0;
+             rb.useGravity = false;
+             rb.AddForce({1, 0, 0}, ForceMode::Impulse);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Scene scene;
+        GameObject& go = scene.CreateGameObject("Odd");
+        c.make(go);
+        for (int i = 0; i < 5; ++i) scene.Step(0.02f);
+        EXPECT_EQ(log.Count(c.expect), 1u) << c.expect;
+        Vec3 p = go.transform().position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.expect;
+        RaycastHit hit;
+        if (c.staysAtTheOrigin) {
+            EXPECT_TRUE(Physics::Raycast(Ray{{0, 0, -10}, {0, 0, 1}}, hit, 100)) << c.expect;
+        }
+    }
 }
 
 }  // namespace
