@@ -89,6 +89,32 @@ void BM_FixedStep_AtRestWithOneMovingItem(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedStep_AtRestWithOneMovingItem)->Unit(benchmark::kMicrosecond);
 
+// A level as the game builds one: 8 x 8 thin trigger blocks under a falling
+// item moved by its transform, a few resting shards; one whole frame of the
+// scene at 60 frames per second (physics is all that runs in it).
+void BM_LevelFrame_FallingItemOver64Blocks(benchmark::State& state) {
+    Scene scene;
+    MakeBox(scene, {0, -0.5f, 0}, {20, 1, 20}, false);
+    for (int x = 0; x < 8; ++x)
+        for (int z = 0; z < 8; ++z)
+            MakeBox(scene, {static_cast<float>(x - 4), 0.5f, static_cast<float>(z - 4)}, {0.9f, 0.05f, 0.9f}, true);
+    for (int i = 0; i < 10; ++i)
+        MakeBox(scene, {static_cast<float>(i) - 5, 0.1f, 6}, {0.2f, 0.2f, 0.2f}, false).AddComponent<Rigidbody>();
+    GameObject& item = scene.CreateGameObject("Item");
+    item.transform().SetPosition({0, 6, 0});
+    auto& sphere = item.AddComponent<SphereCollider>();
+    sphere.radius = 0.3f;
+    sphere.isTrigger = true;
+    for (int i = 0; i < 300; ++i) scene.Step(1.0f / 60);
+    float y = 6;
+    for (auto _ : state) {
+        y = y < 0 ? 6 : y - 0.25f;
+        item.transform().SetPosition({0.2f, y, 0.2f});
+        scene.Step(1.0f / 60);
+    }
+}
+BENCHMARK(BM_LevelFrame_FallingItemOver64Blocks)->Unit(benchmark::kMicrosecond);
+
 void BM_SphereCast_200Colliders(benchmark::State& state) {
     Scene scene;
     Random::SetSeed(7);

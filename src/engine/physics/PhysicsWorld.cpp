@@ -677,6 +677,8 @@ void PhysicsWorld::Step(float dt) {
         btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
         int n = m->getNumContacts();
         if (n == 0) continue;
+        // Two sleeping sides cannot have changed: their pair keeps its state.
+        if (!m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
         ColliderEntry* a = EntryOf(m->getBody0());
         ColliderEntry* b = EntryOf(m->getBody1());
         if (!a || !b || a->trigger || b->trigger) continue;
@@ -703,7 +705,11 @@ void PhysicsWorld::Step(float dt) {
         messages.push_back({Message::Collide, a->collider, b->collider, 1, collisions.size()});
         collisions.emplace_back(std::move(ca), std::move(cb));
     }
-    std::erase_if(w.touching, [&](const auto& kv) { return kv.second.seen != w.stepCount; });
+    std::erase_if(w.touching, [&](const auto& kv) {
+        const Pair& p = kv.second;
+        bool asleep = !p.a->object->isActive() && !p.b->object->isActive();
+        return p.seen != w.stepCount && !asleep;
+    });
     for (auto& e : w.entries) {
         e->fresh = false;
         e->moved = false;
