@@ -7,16 +7,20 @@
 //      simulation, keeping the previous pose of each,
 //   3. advances the simulation by the fixed delta and writes dynamic bodies'
 //      poses back into their transforms,
-//   4. finds trigger overlaps: every collider that moved is tested at its new
-//      pose and swept from its previous pose, so a fast body cannot cross a
-//      thin trigger unseen; pairs of colliders that did not move keep their
-//      state; solid contacts come from the simulation,
+//   4. finds trigger overlaps (a trigger with any collider): every collider
+//      that moved is tested at its new pose and swept from its previous pose,
+//      so a fast body cannot cross a thin trigger unseen; pairs of colliders
+//      that did not move keep their state, and two colliders that never moved
+//      and carry no rigid body (static scenery) do not report each other.
+//      Solid contacts come from the simulation,
 //   5. delivers, over a snapshot, OnTriggerEnter (in the order the sweeps met
 //      them), OnTriggerStay, OnTriggerExit, then OnCollisionEnter, to every
 //      component of both objects (and of the rigid body's object when that is
 //      a parent). A message is skipped once either side has been destroyed,
 //      deactivated or disabled, also by an earlier message of the same step.
 // Enter and exit pair up: a pair entered by a sweep only exits at a later step.
+// A collider placed (or moved) before the frame after its creation starts
+// there; it is not swept from where it was made.
 //
 // Nothing of the simulation library appears here; it lives in the .cpp.
 #pragma once
