@@ -223,3 +223,33 @@ TEST(TriggerCallbacks, StaticSceneryDoesNotReportToItself) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// Templates never collide; their copies do, from where they were put: a copy
+// moved in the frame it was made is not swept across the item on its way.
+TEST(TriggerTemplates, CopiesCollideFromWhereTheyWerePut) {
+    Scene scene;
+    GameObject& block = scene.CreateGameObject("Block", &scene.Templates().transform());
+    auto& box = block.AddComponent<BoxCollider>();
+    box.size = {1, 0.05f, 1};
+    box.isTrigger = true;
+    block.AddComponent<Recorder>();
+    GameObject& item = Ball(scene, "Item", {0, -0.75f, 0}, 0.1f, true);
+    auto& log = item.AddComponent<Recorder>();
+    scene.Step(0.02f);
+    GameObject& copy = scene.Instantiate(block, {0, -0.5f, 0}, Quat(1, 0, 0, 0));
+    copy.transform().SetPosition({0, -1, 0});
+    EXPECT_EQ(scene.Service<PhysicsWorld>().ColliderCount(), 2u);
+    scene.Step(0.02f);
+    EXPECT_TRUE(log.log.empty());
+    item.transform().SetPosition({0, -2, 0});
+    scene.Step(0.02f);
+    EXPECT_EQ(log.log, (std::vector<std::string>{"enter Block"}));
+    EXPECT_EQ(copy.GetComponent<Recorder>()->log, (std::vector<std::string>{"enter Item"}));
+    EXPECT_TRUE(block.GetComponent<Recorder>()->log.empty());
+}
+
+}  // namespace
+}  // namespace physics_test
