@@ -1,5 +1,8 @@
 #include "app/Registry.h"
 
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBrain.h"
 #include "engine/render/ParticleSystem.h"
@@ -19,6 +22,12 @@ namespace forgefall {
 
 void RegisterComponents(engine::ComponentRegistry& registry) {
     // Engine
+    registry.Add<engine::BoxCollider>();
+    registry.Add<engine::SphereCollider>();
+    registry.Add<engine::CapsuleCollider>();
+    registry.Add<engine::MeshBoundsCollider>();
+    registry.Add<engine::Rigidbody>();
+    registry.Add<engine::CharacterController>();
     registry.Add<engine::Camera>();
     registry.Add<engine::CameraBrain>();
     registry.Add<engine::VirtualCamera>();

@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
 #include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "app/Registry.h"
 
 namespace forgefall {
@@ -63,6 +64,7 @@ int RunHeadless(const Options& o) {
     engine::Application::SetPlatform(engine::RuntimePlatform::Headless);
     engine::Scene scene;
     scene.Service<engine::InputDevices>();  // devices first in the frame
+    scene.Service<engine::PhysicsWorld>();
     LoadData(o, scene);
     for (std::int64_t frame = 0; frame < limit; ++frame) scene.Step(kHeadlessDelta);
     engine::Log::Info("app", "ran {0} frames headless", limit);
