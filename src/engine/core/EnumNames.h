@@ -33,6 +33,13 @@ struct HasEnumNames : std::false_type {};
 template <class E>
 struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::values)>> : std::true_type {};
 
+// Flag sets declare `static constexpr bool flags = true;` in their list; data
+// then names a set as an array of names, OR-ed together.
+template <class E, class = void>
+struct IsFlagEnum : std::false_type {};
+template <class E>
+struct IsFlagEnum<E, std::void_t<decltype(EnumNames<E>::flags)>> : std::bool_constant<EnumNames<E>::flags> {};
+
 // The text of a value; empty for a value the list does not name.
 template <class E>
 constexpr std::string_view EnumToName(E value) {

@@ -245,6 +245,20 @@ void ReadInteger(JsonReader& r, const Json& j, I& field) {
 
 template <class E>
 void ReadEnum(JsonReader& r, const Json& j, E& field) {
+    if constexpr (IsFlagEnum<E>::value) {
+        if (j.is_array()) {
+            using U = std::underlying_type_t<E>;
+            U bits = 0;
+            for (std::size_t i = 0; i < j.size(); ++i) {
+                JsonReader::At at(r, i);
+                E one{};
+                ReadEnum(r, j[i], one);
+                bits |= static_cast<U>(one);
+            }
+            field = static_cast<E>(bits);
+            return;
+        }
+    }
     if (j.is_string()) {
         if (auto value = EnumFromName<E>(j.get_ref<const std::string&>())) {
             field = *value;

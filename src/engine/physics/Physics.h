@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -35,6 +36,22 @@ enum class RigidbodyConstraints : int {
     FreezePosition = (1 << 1) | (1 << 2) | (1 << 3),
     FreezeRotation = (1 << 4) | (1 << 5) | (1 << 6),
     FreezeAll = FreezePosition | FreezeRotation,
+};
+template <>
+struct EnumNames<RigidbodyConstraints> {
+    static constexpr bool flags = true;
+    static constexpr EnumName<RigidbodyConstraints> values[] = {
+        {RigidbodyConstraints::None, "None"},
+        {RigidbodyConstraints::FreezePositionX, "FreezePositionX"},
+        {RigidbodyConstraints::FreezePositionY, "FreezePositionY"},
+        {RigidbodyConstraints::FreezePositionZ, "FreezePositionZ"},
+        {RigidbodyConstraints::FreezeRotationX, "FreezeRotationX"},
+        {RigidbodyConstraints::FreezeRotationY, "FreezeRotationY"},
+        {RigidbodyConstraints::FreezeRotationZ, "FreezeRotationZ"},
+        {RigidbodyConstraints::FreezePosition, "FreezePosition"},
+        {RigidbodyConstraints::FreezeRotation, "FreezeRotation"},
+        {RigidbodyConstraints::FreezeAll, "FreezeAll"},
+    };
 };
 constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
     return static_cast<RigidbodyConstraints>(static_cast<int>(a) | static_cast<int>(b));

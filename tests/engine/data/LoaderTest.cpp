@@ -323,3 +323,20 @@ TEST(DataLoader, AFieldReaderOfTheProgramReadsItsOwnKind) {
                      "\"sfx/...\", got \"pop\"");
     }
 }
+
+namespace datatest {
+namespace {
+
+TEST(DataLoader, FlagSetsReadAsOneNameOrAnArrayOfNames) {
+    Scene scene;
+    ComponentRegistry registry;
+    registry.Add<Mover>();
+    LoadText(scene, registry, R"({"objects": [
+        {"name": "One", "components": [{"type": "Mover", "speed": 1, "flag": "B"}]},
+        {"name": "Both", "components": [{"type": "Mover", "speed": 1, "flag": ["A", "B"]}]}]})");
+    EXPECT_EQ(Comp<Mover>(Get(scene, "One")).flag, Flag::B);
+    EXPECT_EQ(static_cast<int>(Comp<Mover>(Get(scene, "Both")).flag), 5);
+}
+
+}  // namespace
+}  // namespace datatest

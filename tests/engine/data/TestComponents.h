@@ -31,6 +31,7 @@ struct engine::EnumNames<datatest::Mode> {
 };
 template <>
 struct engine::EnumNames<datatest::Flag> {
+    static constexpr bool flags = true;
     static constexpr EnumName<datatest::Flag> values[] = {{datatest::Flag::A, "A"}, {datatest::Flag::B, "B"}};
 };
 
