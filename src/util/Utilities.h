@@ -208,6 +208,10 @@ public:
             for (const auto& [key, value] : d) out.insert_or_assign(key, value);
         return out;
     }
+    template <class Map>
+    static Map Merge(const std::vector<Map>& dictionaries) {
+        return Merge(std::span<const Map>(dictionaries));
+    }
     template <class Map, class... More>
         requires(std::same_as<Map, More> && ...)
     static Map Merge(const Map& first, const More&... more) {
