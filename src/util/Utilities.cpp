@@ -241,12 +241,9 @@ Color32 Utilities::ToColor32(const engine::Color& color) {
     return {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
 }
 
-bool Utilities::IsColorsEqual(const engine::Color& a, const engine::Color& b) { return ToColor32(a) == ToColor32(b); }
-
-bool Utilities::IsColorsApproximatelyEqual(const engine::Color& a, const engine::Color& b, std::uint8_t approx) {
-    Color32 x = ToColor32(a), y = ToColor32(b);
+bool Utilities::IsColorsApproximatelyEqual(Color32 a, Color32 b, std::uint8_t approx) {
     auto near = [approx](std::uint8_t p, std::uint8_t q) { return std::abs(int(p) - int(q)) < int(approx); };
-    return near(x.r, y.r) && near(x.g, y.g) && near(x.b, y.b) && near(x.a, y.a);
+    return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b) && near(a.a, b.a);
 }
 
 // [SECTION] Random choice and containers

@@ -169,8 +169,15 @@ public:
     }
     // Channels clamped to [0, 1], then rounded to the nearest of 0..255.
     static Color32 ToColor32(const engine::Color& color);
-    static bool IsColorsEqual(const engine::Color& a, const engine::Color& b);
-    static bool IsColorsApproximatelyEqual(const engine::Color& a, const engine::Color& b, std::uint8_t approx);
+    static bool IsColorsEqual(Color32 a, Color32 b) { return a == b; }
+    static bool IsColorsEqual(const engine::Color& a, const engine::Color& b) {
+        return IsColorsEqual(ToColor32(a), ToColor32(b));
+    }
+    // Each channel differs by less than `approx`.
+    static bool IsColorsApproximatelyEqual(Color32 a, Color32 b, std::uint8_t approx);
+    static bool IsColorsApproximatelyEqual(const engine::Color& a, const engine::Color& b, std::uint8_t approx) {
+        return IsColorsApproximatelyEqual(ToColor32(a), ToColor32(b), approx);
+    }
 
     // [SECTION] Random choice and containers
     // Weighted choice over IRandom entries held by pointer: null for an empty

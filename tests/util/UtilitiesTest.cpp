@@ -357,6 +357,9 @@ TEST(UtilitiesColour, ColoursCompareOnTheirEightBitChannels) {
     EXPECT_FALSE(Utilities::IsColorsApproximatelyEqual(a, off, 3));  // strictly less than approx
     EXPECT_FALSE(Utilities::IsColorsApproximatelyEqual(a, a, 0));
     EXPECT_FALSE(Utilities::IsColorsApproximatelyEqual(a, engine::Color(0.5f, 0.2f, 1, 0.9f), 4));
+    EXPECT_EQ(Utilities::ToColor32(a), (Color32{128, 51, 255, 255}));
+    EXPECT_FALSE(Utilities::IsColorsApproximatelyEqual(Color32{0, 0, 0, 0}, Color32{0, 0, 0, 255}, 255));
+    EXPECT_TRUE(Utilities::IsColorsApproximatelyEqual(Color32{0, 0, 0, 0}, Color32{0, 0, 0, 254}, 255));
 }
 
 // [SECTION] Scene helpers
