@@ -1,10 +1,13 @@
 # Helpers shared by every module's CMakeLists.txt.
 
 # Strict warnings for our own code only; dependencies are included as SYSTEM.
+# They are errors in Debug builds, which every test run uses. Optimised builds
+# keep them as warnings: g++'s flow analysis at -O3 reports false positives
+# (null dereferences, overlapping copies) that must not stop a player's build.
 function(forgefall_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
-    -Werror)
+    $<$<CONFIG:Debug>:-Werror>)
 endfunction()
 
 # forgefall_library(NAME SOURCES... [DEPS targets...])
