@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/Application.h"
+#include "engine/core/Log.h"
 #include "save/Stow.h"
 
 namespace Brindlex::StowVault::testing {
@@ -18,8 +19,15 @@ namespace Brindlex::StowVault::testing {
 // Resets the facade before and after each test.
 class CleanStow : public ::testing::Test {
 protected:
-    CleanStow() { Clean(); }
-    ~CleanStow() override { Clean(); }
+    // Expected error lines are captured and asserted, not printed.
+    CleanStow() {
+        Clean();
+        engine::Log::SetStderr(false);
+    }
+    ~CleanStow() override {
+        Clean();
+        engine::Log::SetStderr(true);
+    }
     static void Clean() {
         Stow::Reset();
         Stow::OnDefaultSavePulled.RemoveAll();
