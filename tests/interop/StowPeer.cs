@@ -119,6 +119,12 @@ static class StowPeer {
         strs[S("")] = S(""); strs[S("empty")] = S(""); strs[S("null")] = null; strs[S("null2")] = null;
         f["strings"] = strs;
 
+        // The empty string is one object however it was made.
+        var es = new Dictionary<string, object>();
+        es[S("a")] = S(""); es[S("b")] = 1; es[S("")] = 2; es[S("d")] = S(""); es[S("e")] = S("");
+        es[S("f")] = S("z"); es[S("g")] = S("");
+        f["emptyshared"] = es;
+
         var removed = new Dictionary<string, object>();
         for (int i = 0; i < 5; i++) removed["r" + i.ToString(CultureInfo.InvariantCulture)] = i;
         removed.Remove("r1"); removed.Remove("r3"); removed["new"] = true; removed["r0"] = 9;

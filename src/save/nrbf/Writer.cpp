@@ -3,6 +3,8 @@
 // is 1, its comparer 2, the pair array 3, then every pair (a value type, so
 // its id is negated) and every string in the order they are written. The
 // first pair carries the pair type's member list; the others refer to it.
+// Strings are written once each, except the empty string, which the platform
+// shares (see below).
 #include <cstring>
 #include <string_view>
 
@@ -150,6 +152,26 @@ void EncodeTo(const SaveDictionary& data, std::vector<std::uint8_t>& out) {
         o.Raw(arrayTail.data(), arrayTail.size());
         std::int32_t id = 3;
         std::int32_t pairMetadata = 0;
+        // The platform has one empty string object, so every empty string
+        // after the first is a reference to it. Its writer draws an id for
+        // every lookup of a known object, except a repeat of the object it
+        // looked up last (value-type pairs are not looked up).
+        std::int32_t emptyString = 0;
+        bool lastWasEmpty = false;
+        auto string = [&](const std::string& s) {
+            if (s.empty() && emptyString != 0) {
+                o.Byte(kMemberReference);
+                o.I32(emptyString);
+                if (!lastWasEmpty) ++id;
+                lastWasEmpty = true;
+                return;
+            }
+            o.Byte(kBinaryObjectString);
+            o.I32(++id);
+            o.Str(s);
+            if (s.empty()) emptyString = id;
+            lastWasEmpty = s.empty();
+        };
         data.ForEach([&](const SaveDictionary::Entry& e) {
             const std::int32_t pairId = -(++id);
             if (pairMetadata == 0) {
@@ -162,17 +184,11 @@ void EncodeTo(const SaveDictionary& data, std::vector<std::uint8_t>& out) {
                 o.I32(pairId);
                 o.I32(pairMetadata);
             }
-            o.Byte(kBinaryObjectString);
-            o.I32(++id);
-            o.Str(e.key);
+            string(e.key);
             const Value& v = e.value;
             switch (v.kind()) {
                 case ValueKind::Null: o.Byte(kObjectNull); break;
-                case ValueKind::String:
-                    o.Byte(kBinaryObjectString);
-                    o.I32(++id);
-                    o.Str(v.text());
-                    break;
+                case ValueKind::String: string(v.text()); break;
                 case ValueKind::Char:
                     o.Byte(kMemberPrimitiveTyped);
                     o.Byte(static_cast<std::uint8_t>(v.kind()));
