@@ -76,7 +76,8 @@ bool SaveDictionary::AddDeserialized(std::string key, Value value) {
     if (index_.contains(key)) return false;
     std::size_t s = NewSlot();
     index_.emplace(key, s);
-    slots_[s].entry = {std::move(key), std::move(value)};
+    slots_[s].entry.key = std::move(key);
+    slots_[s].entry.value = std::move(value);
     slots_[s].used = true;
     return true;
 }

@@ -38,6 +38,10 @@ public:
     // False if the key was absent.
     bool Remove(std::string_view key);
     void Clear();
+    void Reserve(std::size_t n) {
+        slots_.reserve(n);
+        index_.reserve(n);
+    }
 
     // Entries in enumeration order.
     template <class F>

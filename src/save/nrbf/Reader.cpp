@@ -138,6 +138,15 @@ public:
         std::size_t i = 0;
         const std::size_t n = s.size();
         while (i < n) {
+            // Type names are long and ASCII: skip eight plain bytes at a time.
+            if (i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, s.data() + i, 8);
+                if ((word & 0x8080808080808080ull) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
             auto c = static_cast<unsigned char>(s[i]);
             if (c < 0x80) {
                 ++i;
@@ -212,8 +221,14 @@ struct Graph {
     std::vector<ClassInfo> classes;
     std::vector<std::string_view> memberNames;
     std::vector<MemberType> memberTypes;
-    std::unordered_map<std::int32_t, std::uint32_t> byId;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> byId;  // sorted once parsing ends
+    std::unordered_map<std::int32_t, std::uint32_t> classById;  // records that declare a class
     std::unordered_map<std::int32_t, std::string_view> libraries;
+
+    const Obj* Find(std::int32_t id) const {
+        auto it = std::lower_bound(byId.begin(), byId.end(), std::make_pair(id, std::uint32_t{0}));
+        return it != byId.end() && it->first == id ? &objects[it->second] : nullptr;
+    }
     std::int32_t rootId = 0;
 };
 
@@ -262,6 +277,13 @@ public:
             ReadObjectRecord(type, at);
         }
         if (!c_.AtEnd()) c_.Fail(std::to_string(c_.left()) + " unexpected bytes after the end record");
+        std::sort(g_.byId.begin(), g_.byId.end());
+        for (std::size_t i = 1; i < g_.byId.size(); ++i) {
+            if (g_.byId[i].first != g_.byId[i - 1].first) continue;
+            const Obj& later = g_.objects[std::max(g_.byId[i].second, g_.byId[i - 1].second)];
+            throw DecodeError("object id " + std::to_string(later.id) + " declared twice", later.offset,
+                              RecordName(later.record));
+        }
         return std::move(g_);
     }
 
@@ -292,7 +314,7 @@ private:
             if (++records_ > c_.limits().maxRecords)
                 c_.FailAt("more than " + std::to_string(c_.limits().maxRecords) + " records", at);
             if (type != kBinaryLibrary) {
-                if (std::string_view(RecordName(type)) == "stream")
+                if (type > kMethodReturn || (type > kArraySingleString && type < kMethodCall))
                     c_.FailAt("unknown record type " + std::to_string(type), at);
                 return type;
             }
@@ -304,8 +326,7 @@ private:
     }
 
     std::uint32_t NewObject(Obj::Type type, std::uint8_t record, std::int32_t id, std::size_t at) {
-        if (!g_.byId.emplace(id, static_cast<std::uint32_t>(g_.objects.size())).second)
-            c_.FailAt("object id " + std::to_string(id) + " declared twice", at);
+        g_.byId.emplace_back(id, static_cast<std::uint32_t>(g_.objects.size()));
         Obj o;
         o.type = type;
         o.record = record;
@@ -366,10 +387,10 @@ private:
         if (type == kClassWithId) {
             std::size_t metaAt = c_.pos();
             std::int32_t meta = c_.I32("metadata id");
-            auto it = g_.byId.find(meta);
-            if (it == g_.byId.end() || g_.objects[it->second].type != Obj::Class)
+            auto it = g_.classById.find(meta);
+            if (it == g_.classById.end())
                 c_.FailAt("metadata id " + std::to_string(meta) + " names no earlier class", metaAt);
-            info = g_.objects[it->second].classInfo;
+            info = it->second;
         } else {
             ClassInfo ci;
             ci.name = c_.Str("class name");
@@ -400,6 +421,8 @@ private:
             }
             info = static_cast<std::uint32_t>(g_.classes.size());
             g_.classes.push_back(ci);
+            if (!g_.classById.emplace(id, info).second)
+                c_.FailAt("object id " + std::to_string(id) + " declared twice", at);
         }
         std::uint32_t obj = NewObject(Obj::Class, type, id, at);
         g_.objects[obj].classInfo = info;
@@ -602,6 +625,7 @@ public:
         }
 
         SaveDictionary out;
+        out.Reserve(8);
         out.RestoreSerializedState(static_cast<std::int32_t>(static_cast<std::uint32_t>(version->bits)), hash);
         if (!pairs || pairs->tag == Val::Null) {
             if (hash != 0) Fail(root, "the dictionary has buckets but no KeyValuePairs");
@@ -612,11 +636,12 @@ public:
         if (array.type != Obj::Array || array.record == kArraySinglePrimitive || array.record == kArraySingleString)
             Fail(array, "KeyValuePairs is not an array of pairs");
         if (hash == 0 && array.valueCount > 0) Fail(root, "HashSize 0 with entries");
+        out.Reserve(array.valueCount);
         for (std::uint32_t i = 0; i < array.valueCount; ++i) {
             const Val& e = g_.values[array.firstValue + i];
             if (e.tag != Val::Ref) Fail(array, "pair " + std::to_string(i) + " is not an object");
             const Obj& pair = Resolve(e.ref, array.offset, "pair");
-            if (pair.type != Obj::Class || !IsGeneric(ClassName(pair), "System.Collections.Generic.KeyValuePair`2"))
+            if (pair.type != Obj::Class || !IsPairClass(pair.classInfo))
                 Fail(pair, "pair " + std::to_string(i) + " is not a key/value pair of string and object");
             AddPair(out, pair);
         }
@@ -629,14 +654,22 @@ private:
     }
 
     const Obj& Resolve(std::int32_t id, std::size_t from, const char* what) const {
-        auto it = g_.byId.find(id);
-        if (it == g_.byId.end())
+        const Obj* o = g_.Find(id);
+        if (!o)
             throw DecodeError(std::string(what) + " refers to object " + std::to_string(id) + ", which the stream never declares",
                               from, "MemberReference");
-        return g_.objects[it->second];
+        return *o;
     }
 
     std::string_view ClassName(const Obj& o) const { return g_.classes[o.classInfo].name; }
+
+    // Pairs share their class record, so its name is checked once.
+    bool IsPairClass(std::uint32_t classInfo) {
+        if (pairClassChecked_ == classInfo) return true;
+        if (!IsGeneric(g_.classes[classInfo].name, "System.Collections.Generic.KeyValuePair`2")) return false;
+        pairClassChecked_ = classInfo;
+        return true;
+    }
 
     // "Name`2[[System.String, lib],[System.Object, lib]]", whatever the libraries.
     static bool IsGeneric(std::string_view name, std::string_view generic) {
@@ -709,6 +742,7 @@ private:
     }
 
     const Graph& g_;
+    std::uint32_t pairClassChecked_ = UINT32_MAX;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // first pair carries the pair type's member list; the others refer to it.
 // Strings are written once each, except the empty string, which the platform
 // shares (see below).
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -28,18 +29,25 @@ struct Names {
     }
 };
 
+// Appends to a byte buffer grown by doubling; Finish trims it to the bytes
+// written.
 class Out {
 public:
-    explicit Out(std::vector<std::uint8_t>& b) : b_(b) {}
-    void Byte(std::uint8_t v) { b_.push_back(v); }
+    explicit Out(std::vector<std::uint8_t>& b) : b_(b), n_(b.size()) {}
+    void Byte(std::uint8_t v) {
+        Room(1);
+        b_[n_++] = v;
+    }
     void Raw(const void* p, std::size_t n) {
-        const auto* c = static_cast<const std::uint8_t*>(p);
-        b_.insert(b_.end(), c, c + n);
+        if (n == 0) return;
+        Room(n);
+        std::memcpy(b_.data() + n_, p, n);
+        n_ += n;
     }
     void I32(std::int32_t v) { U64(static_cast<std::uint32_t>(v), 4); }
     void U64(std::uint64_t v, std::size_t n) {
         std::uint8_t t[8];
-        for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (std::size_t i = 0; i < 8; ++i) t[i] = static_cast<std::uint8_t>(v >> (8 * i));
         Raw(t, n);
     }
     void Str(std::string_view s) {
@@ -51,9 +59,16 @@ public:
         Byte(static_cast<std::uint8_t>(n));
         Raw(s.data(), s.size());
     }
+    void Finish() { b_.resize(n_); }
 
 private:
+    void Room(std::size_t n) {
+        if (n_ + n > b_.size()) Grow(n_ + n);
+    }
+    [[gnu::noinline]] void Grow(std::size_t need) { b_.resize(std::max(need, 2 * b_.size() + 64)); }
+
     std::vector<std::uint8_t>& b_;
+    std::size_t n_;
 };
 
 // The constant part up to the dictionary's first member value.
@@ -82,6 +97,7 @@ std::vector<std::uint8_t> DictionaryHead(bool withPairs) {
     o.Str(n.comparer);
     o.Byte(static_cast<std::uint8_t>(ValueKind::Int32));
     if (withPairs) o.Str(n.pairArray);
+    o.Finish();
     return b;
 }
 
@@ -93,6 +109,7 @@ std::vector<std::uint8_t> ComparerRecord() {
     o.I32(2);
     o.Str(n.comparer);
     o.I32(0);
+    o.Finish();
     return b;
 }
 
@@ -102,6 +119,7 @@ std::vector<std::uint8_t> ArrayTypeTail() {
     Out o(b);
     o.Byte(kBinarySystemClass);
     o.Str(n.pair);
+    o.Finish();
     return b;
 }
 
@@ -115,6 +133,7 @@ std::vector<std::uint8_t> FirstPairHead() {
     o.Str("value");
     o.Byte(kBinaryString);
     o.Byte(kBinaryObject);
+    o.Finish();
     return b;
 }
 
@@ -208,6 +227,7 @@ void EncodeTo(const SaveDictionary& data, std::vector<std::uint8_t>& out) {
         });
     }
     o.Byte(kMessageEnd);
+    o.Finish();
 }
 
 std::vector<std::uint8_t> Encode(const SaveDictionary& data) {
