@@ -103,8 +103,7 @@ void LocalSaveHandler::Pull(const std::string& fileName, PullCallback callback) 
 }
 
 void LocalSaveHandler::Exists(const std::string& fileName, BoolCallback callback) {
-    if (!callback) throw StowError("LocalSaveHandler::Exists needs a callback");
-    callback(FileExists(FilePath(fileName)));
+    if (callback) callback(FileExists(FilePath(fileName)));
 }
 
 void LocalSaveHandler::Delete(const std::string& fileName, BoolCallback callback) {

@@ -30,7 +30,7 @@ public:
     SaveHandlerPullResult LastPullResult() const override { return lastPullResult_; }
     void Commit(const SaveData& data, const std::string& fileName) override;
     void Pull(const std::string& fileName, PullCallback callback) override;
-    // The callback is required.
+    // Without a callback there is no one to answer: nothing happens.
     void Exists(const std::string& fileName, BoolCallback callback) override;
     // Deletes the file and its backup; the result says whether the file existed.
     void Delete(const std::string& fileName, BoolCallback callback) override;
