@@ -232,6 +232,14 @@ std::vector<BrokenCase> BrokenCases() {
         cases.push_back({"null run past the array", s.b, "a run of 1000 nulls"});
     }
     {
+        // Arrays filled by runs of nulls, each claiming all the bytes left.
+        Bytes s;
+        s.header();
+        for (int i = 0; i < 40; ++i) s.u8(16).i32(i + 1).i32(400 - 10 * i).u8(14).i32(400 - 10 * i);
+        s.end();
+        cases.push_back({"null runs claiming memory", s.b, "more than the stream's size allows"});
+    }
+    {
         // KeyValuePairs refers to the dictionary itself.
         Bytes s;
         s.header().u8(4).i32(1).str(kDict).i32(4).str("Version").str("Comparer").str("HashSize").str("KeyValuePairs");

@@ -64,6 +64,7 @@ public:
 
     std::size_t pos() const { return pos_; }
     std::size_t left() const { return b_.size() - pos_; }
+    std::size_t size() const { return b_.size(); }
     bool AtEnd() const { return pos_ == b_.size(); }
 
     // The record whose bytes are being read, for error messages.
@@ -337,11 +338,17 @@ private:
     }
 
     // Reserves `count` value slots for an object, after checking the bytes left
-    // can hold them (every value takes at least one byte).
+    // can hold them (every value takes at least one byte). Runs of nulls fill
+    // many slots from a few bytes, so all slots together are also bounded by
+    // the stream's size: memory stays linear in the input.
     void ReserveValues(std::uint32_t object, std::int64_t count, std::size_t at, const char* what) {
         if (count > static_cast<std::int64_t>(c_.left()))
             c_.FailAt(std::string(what) + " claims " + std::to_string(count) + " values, " +
                           std::to_string(c_.left()) + " bytes left",
+                      at);
+        if (g_.values.size() + static_cast<std::size_t>(count) > c_.size())
+            c_.FailAt(std::string(what) + " claims " + std::to_string(count) +
+                          " values, more than the stream's size allows in all",
                       at);
         Obj& o = g_.objects[object];
         o.firstValue = static_cast<std::uint32_t>(g_.values.size());
