@@ -226,6 +226,18 @@ struct Graph {
     std::unordered_map<std::int32_t, std::uint32_t> classById;  // records that declare a class
     std::unordered_map<std::int32_t, std::string_view> libraries;
 
+    void Clear() {
+        objects.clear();
+        values.clear();
+        classes.clear();
+        memberNames.clear();
+        memberTypes.clear();
+        byId.clear();
+        classById.clear();
+        libraries.clear();
+        rootId = 0;
+    }
+
     const Obj* Find(std::int32_t id) const {
         auto it = std::lower_bound(byId.begin(), byId.end(), std::make_pair(id, std::uint32_t{0}));
         return it != byId.end() && it->first == id ? &objects[it->second] : nullptr;
@@ -244,11 +256,10 @@ struct Frame {
 
 class Parser {
 public:
-    Parser(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) : c_(bytes, limits) {}
+    Parser(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, Graph& into)
+        : c_(bytes, limits), g_(into) {}
 
-    Graph Run() {
-        g_.objects.reserve(16);
-        g_.values.reserve(32);
+    void Run() {
         c_.Enter(kSerializedStreamHeader);
         if (c_.AtEnd()) c_.Fail("empty file");
         std::uint8_t first = c_.U8("record type");
@@ -285,7 +296,6 @@ public:
             throw DecodeError("object id " + std::to_string(later.id) + " declared twice", later.offset,
                               RecordName(later.record));
         }
-        return std::move(g_);
     }
 
 private:
@@ -591,7 +601,7 @@ private:
     }
 
     Cursor c_;
-    Graph g_;
+    Graph& g_;
     std::vector<Frame> stack_;
     std::size_t records_ = 0;
 };
@@ -755,8 +765,14 @@ private:
 }  // namespace
 
 SaveDictionary Decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-    Graph g = Parser(bytes, limits).Run();
-    return Builder(g).Build();
+    // The tables are kept between calls (each thread its own), so decoding a
+    // save allocates little more than the dictionary itself.
+    thread_local Graph g;
+    g.Clear();
+    Parser(bytes, limits, g).Run();
+    SaveDictionary out = Builder(g).Build();
+    if (g.values.capacity() > 4096) g = Graph{};  // give back what a big file took
+    return out;
 }
 
 }  // namespace Brindlex::StowVault::nrbf
