@@ -240,6 +240,18 @@ std::vector<BrokenCase> BrokenCases() {
         cases.push_back({"null runs claiming memory", s.b, "more than the stream's size allows"});
     }
     {
+        Bytes s;
+        s.header().dictionary(1, 3).comparer().u8(7).i32(3).u8(2).i32(2).i32(1).i32(1).u8(3).str(kPair);
+        s.firstPair(-4).string(5, "k").u8(10).end();
+        cases.push_back({"rectangular pair array", s.b, "not a one-dimensional array"});
+    }
+    {
+        Bytes s;
+        s.header().dictionary(1, 3).comparer().u8(7).i32(3).u8(3).i32(1).i32(1).i32(5).u8(3).str(kPair);
+        s.firstPair(-4).string(5, "k").u8(10).end();
+        cases.push_back({"pair array from index 5", s.b, "not a one-dimensional array"});
+    }
+    {
         // KeyValuePairs refers to the dictionary itself.
         Bytes s;
         s.header().u8(4).i32(1).str(kDict).i32(4).str("Version").str("Comparer").str("HashSize").str("KeyValuePairs");

@@ -214,6 +214,7 @@ struct Obj {
     std::string_view text;        // String
     std::uint32_t firstValue = 0; // Class, Array: into Graph::values
     std::uint32_t valueCount = 0;
+    bool vector = true;            // Array: one dimension from index 0
 };
 
 struct Graph {
@@ -451,6 +452,7 @@ private:
         std::int32_t id = c_.I32("object id");
         MemberType element;
         std::int64_t length = 0;
+        bool vector = true;
         if (type == kBinaryArray) {
             std::size_t kindAt = c_.pos();
             std::uint8_t shape = c_.U8("array type");
@@ -462,8 +464,10 @@ private:
                 length *= c_.Count("array length");
                 if (length > static_cast<std::int64_t>(c_.left())) length = static_cast<std::int64_t>(c_.left()) + 1;
             }
+            vector = rank == 1 && (shape == 0 || shape == 3);
             if (shape >= 3)
-                for (std::int32_t i = 0; i < rank; ++i) c_.I32("lower bound");
+                for (std::int32_t i = 0; i < rank; ++i)
+                    if (c_.I32("lower bound") != 0) vector = false;
             std::size_t tAt = c_.pos();
             std::uint8_t binary = c_.U8("element type");
             if (binary > kBinaryPrimitiveArray) c_.FailAt("bad element type " + std::to_string(binary), tAt);
@@ -480,6 +484,7 @@ private:
             }
         }
         std::uint32_t obj = NewObject(Obj::Array, type, id, at);
+        g_.objects[obj].vector = vector;
         ReserveValues(obj, length, at, "array");
         Push(obj, true, element);
     }
@@ -652,6 +657,7 @@ public:
         const Obj& array = Resolve(pairs->ref, root.offset, "KeyValuePairs");
         if (array.type != Obj::Array || array.record == kArraySinglePrimitive || array.record == kArraySingleString)
             Fail(array, "KeyValuePairs is not an array of pairs");
+        if (!array.vector) Fail(array, "KeyValuePairs is not a one-dimensional array from index 0");
         if (hash == 0 && array.valueCount > 0) Fail(root, "HashSize 0 with entries");
         out.Reserve(array.valueCount);
         for (std::uint32_t i = 0; i < array.valueCount; ++i) {
