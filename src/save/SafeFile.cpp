@@ -141,7 +141,8 @@ std::string MoveAside(const std::string& path, std::string_view suffix) {
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     std::string base = path + std::string(suffix) + "-" + stamp;
     std::string target = base;
-    for (int n = 2; std::filesystem::exists(target) && n < 1000; ++n) target = base + "-" + std::to_string(n);
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(target, ec) && n < 1000; ++n) target = base + "-" + std::to_string(n);
     if (::rename(path.c_str(), target.c_str()) != 0) return {};
     SyncFolderRaw(Folder(path));
     return target;
