@@ -14,6 +14,8 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "grid/Cell.h"
+#include "save/StowInitializer.h"
+#include "save/StowPuller.h"
 #include "grid/Grid.h"
 #include "grid/LayoutRect.h"
 #include "grid/MergeQueueData.h"
@@ -40,6 +42,9 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<engine::RectTransform>();
     registry.Add<engine::ScrollRect>();
     registry.Add<engine::Text>();
+    // Save package bootstrap
+    registry.Add<Brindlex::StowVault::StowInitializer>();
+    registry.Add<Brindlex::StowVault::StowPuller>();
     // Game: grid and merging
     registry.Add<Cell>();
     registry.Add<Grid>();

@@ -15,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "app/Registry.h"
+#include "save/StowInitializer.h"
 
 namespace forgefall {
 namespace {
@@ -73,8 +74,16 @@ int RunHeadless(const Options& o) {
 
 }  // namespace
 
+// The Delete key clears the saves, as the save bootstrap asks.
+void WireSaveKeys() {
+    Brindlex::StowVault::StowInitializer::deleteKeyPressed = [] {
+        return engine::Input::GetKeyDown(engine::KeyCode::Delete);
+    };
+}
+
 int Run(const Options& o) {
     try {
+        WireSaveKeys();
         RefuseUnbuilt(o);
         engine::Random::SetSeed(o.seed);
         if (!o.saveDir.empty()) engine::Application::SetPersistentDataPath(o.saveDir);
