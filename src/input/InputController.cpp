@@ -36,7 +36,7 @@ void InputController::OnDestroy() {
 }
 
 void InputController::Update() {
-    RaycastPointer();
+    raycastDone = false;
     if (!IsBlocked()) {
         ResetInput();
         DetectInput();
@@ -116,6 +116,8 @@ void InputController::DisableEventSystem() {
 // [SECTION] Frame steps
 
 void InputController::RaycastPointer() {
+    if (raycastDone) return;
+    raycastDone = true;
     hits.clear();
     engine::Vec3 p = PointerPosition();
     for (const engine::RaycastResult& r : engine::EventSystem::RaycastAll(scene(), {p.x, p.y}))
@@ -131,6 +133,7 @@ bool InputController::IsBlocked() {
         EnableEventSystem();
         return false;
     }
+    RaycastPointer();
     for (const engine::GameObject* hit : hits)
         for (const auto& blocker : blockers)
             if (&blocker->gameObject() == hit) {
@@ -171,21 +174,29 @@ void InputController::DetectInput() {
     }
 }
 
+bool InputController::OverUI() {
+    RaycastPointer();
+    return overUI;
+}
+
 void InputController::PointerDownStep() {
+    bool ui = OverUI();
     flags.pointerDown = true;
-    (overUI ? flags.pointerDownOnUI : flags.pointerDownOnScene) = true;
+    (ui ? flags.pointerDownOnUI : flags.pointerDownOnScene) = true;
 }
 
 void InputController::PointerUpStep() {
+    bool ui = OverUI();
     flags.pointerUp = true;
-    (overUI ? flags.pointerUpOnUI : flags.pointerUpOnScene) = true;
+    (ui ? flags.pointerUpOnUI : flags.pointerUpOnScene) = true;
     isSwipePerformed = false;
 }
 
 void InputController::HeldStep(bool touch) {
+    bool ui = OverUI();
     flags.pointerHeld = true;
     (touch ? flags.touchHeld : flags.mouseHeld) = true;
-    if (overUI) {
+    if (ui) {
         flags.pointerHeldOnUI = true;
         (touch ? flags.touchHeldOnUI : flags.mouseHeldOnUI) = true;
     } else {

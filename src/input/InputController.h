@@ -117,8 +117,10 @@ private:
     };
 
     engine::Routine EnableEventSystemSoon();
-    // Reads the UI under the pointer once for the frame.
+    // Reads the UI under the pointer, at most once a frame and only when a
+    // press or a blocker needs it, so idle frames cost no raycast.
     void RaycastPointer();
+    bool OverUI();
     bool IsBlocked();
     void DetectInput();
     void DetectSwipe();
@@ -133,6 +135,7 @@ private:
     engine::Vec2 mouseDeltaPosition{0};
     bool isSwipePerformed = false;
     bool mouseSeen = false;  // lastMousePosition holds a real position
-    bool overUI = false;     // the UI raycast under the pointer hit something this frame
+    bool raycastDone = false;  // hits and overUI are this frame's
+    bool overUI = false;       // the UI raycast under the pointer hit something
     std::vector<const engine::GameObject*> hits;  // this frame's UI raycast, top-most first
 };
