@@ -183,6 +183,9 @@ void InputController::PointerDownStep() {
     bool ui = OverUI();
     flags.pointerDown = true;
     (ui ? flags.pointerDownOnUI : flags.pointerDownOnScene) = true;
+    // A release that happened while input was blocked was never seen; a new
+    // press re-arms the swipe all the same.
+    isSwipePerformed = false;
 }
 
 void InputController::PointerUpStep() {

@@ -126,12 +126,12 @@ TEST_F(CameraControllerTest, ANewerFallRequestReplacesAPendingOne) {
 TEST_F(CameraControllerTest, GridAndFinishSwitchesCancelAPendingFallSwitch) {
     struct Case {
         const char* call;
-        void (CameraController::*switchTo)();
+        bool finish;
         const char* active;
     };
     const std::vector<Case> cases = {
-        {"SetGridCamera", &CameraController::SetGridCamera, "GridCamera"},
-        {"SetFinishCamera", &CameraController::SetFinishCamera, "FinishCamera"},
+        {"SetGridCamera", false, "GridCamera"},
+        {"SetFinishCamera", true, "FinishCamera"},
     };
     for (const Case& c : cases) {
         fall->follow = nullptr;
@@ -141,7 +141,10 @@ TEST_F(CameraControllerTest, GridAndFinishSwitchesCancelAPendingFallSwitch) {
         Steps(1);
         // The item dies (or finishes) right after its merge.
         scene.Destroy(item.gameObject());
-        (controller->*c.switchTo)();
+        if (c.finish)
+            controller->SetFinishCamera();
+        else
+            controller->SetGridCamera();
         Steps(10);
         EXPECT_EQ(Active(), c.active) << c.call;
         EXPECT_EQ(fall->follow.Get(), nullptr) << c.call;

@@ -124,12 +124,16 @@ TEST_F(InputControllerTest, FlagsFollowAScriptedSequenceOfMouseAndTouchEvents) {
          {{MouseAt(kScene, true), "", false},
           {MouseAt(kScene, false), "", false},
           {MouseAt(kOnPanel, true), "Down DownUI"},
-          {MouseAt(kOnPanel, true), "Held HeldUI Mouse MouseUI"},
+          {MouseAt(kOnPanel + Vec2(20, 0), true), "Held HeldUI Mouse MouseUI Swipe SwipeUI"},
           // Leaving the blocker freezes the held flags; what happens once reads false.
           {MouseAt(kUI, true), "Held HeldUI Mouse MouseUI", false},
           {MouseAt(kScene, true), "Held HeldUI Mouse MouseUI", false},
           {MouseAt(kScene, false), "Held HeldUI Mouse MouseUI", false},
-          {MouseAt(kOnPanel, false), ""}}},
+          {MouseAt(kOnPanel, false), ""},
+          // The release was never seen, yet the next press can swipe again.
+          {MouseAt(kOnPanel, true), "Down DownUI"},
+          {MouseAt(kOnPanel + Vec2(20, 0), true), "Held HeldUI Mouse MouseUI Swipe SwipeUI"},
+          {MouseAt(kOnPanel + Vec2(20, 0), false), "Up UpUI"}}},
         {"confined: the first touch decides, over the blocker or not", true,
          {{Finger(1, TouchPhase::Began, kOnPanel), "Down DownUI"},
           {Finger(1, TouchPhase::Moved, kScene), "", false},
