@@ -16,6 +16,9 @@
 // the UI event system is switched off while it does not. A blocked frame keeps
 // the held flags of the last free frame and reads the one-frame flags (down,
 // up, swipe) as false, so nothing fires twice from a frozen frame.
+// A blocker whose object is gone is dropped from the list, so it cannot lock
+// input for good; a press re-arms the swipe even if the release before it
+// happened while blocked.
 //
 // It updates in Update; readers that update earlier see the flags one frame
 // late, never twice and never lost.
