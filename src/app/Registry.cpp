@@ -13,12 +13,20 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "camera/CameraAgent.h"
+#include "camera/CameraController.h"
+#include "camera/LookAsCamera.h"
+#include "camera/LookAtCamera.h"
 #include "grid/Cell.h"
 #include "save/StowInitializer.h"
 #include "save/StowPuller.h"
 #include "grid/Grid.h"
 #include "grid/LayoutRect.h"
 #include "grid/MergeQueueData.h"
+#include "input/InputController.h"
+#include "input/InputJoyStick.h"
+#include "input/InputSlider.h"
+#include "input/JoystickUI.h"
 
 namespace forgefall {
 
@@ -50,6 +58,15 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<Grid>();
     registry.Add<LayoutRect>();
     registry.Add<MergeQueueData>();
+    // Game: input and camera
+    registry.Add<InputController>();
+    registry.Add<InputJoyStick>();
+    registry.Add<InputSlider>();
+    registry.Add<JoystickUI>();
+    registry.Add<CameraAgent>();
+    registry.Add<CameraController>();
+    registry.Add<LookAsCamera>();
+    registry.Add<LookAtCamera>();
 }
 
 }  // namespace forgefall
