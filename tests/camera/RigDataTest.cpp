@@ -85,8 +85,6 @@ TEST(RigData, ASceneFileWiresTheControlsAndTheRig) {
     EXPECT_EQ(InputSlider::Instance->Speed(), 2);
     JoystickUI* ui = scene.Find("Controls")->GetComponent<JoystickUI>();
     EXPECT_EQ(ui->z, 2);
-    // Images are not read from data files yet (their "type" field clashes with
-    // the component's), so the picture's images are set in code for now.
 }
 
 }  // namespace

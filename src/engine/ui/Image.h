@@ -50,7 +50,7 @@ public:
     void Reflect(V& v) {
         Graphic::Reflect(v);
         v("sprite", sprite);
-        v("type", type);
+        v("imageType", type);  // "type" names the component in data files
         v("fillMethod", fillMethod);
         v("fillOrigin", fillOrigin);
         v("fillAmount", fillAmount);
