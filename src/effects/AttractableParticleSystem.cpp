@@ -23,9 +23,10 @@ int ToCount(float value) {
 void AttractableParticleSystem::Awake() {
     if (!ps) ps = GetComponent<engine::ParticleSystem>();
     if (!ps)
-        engine::Log::Warning("effects",
-                             "AttractableParticleSystem on '{0}' has no particle system; bursts show nothing",
-                             gameObject().name);
+        engine::Log::Warning(
+            "effects",
+            "AttractableParticleSystem on '{0}' has no particle system; bursts show nothing",
+            gameObject().name);
     SetAttractorPosition();
 }
 
@@ -43,9 +44,10 @@ void AttractableParticleSystem::PlayMultiple(float attractionDelay, Vec2 count) 
     if (attractor && transform().IsChildOf(*attractor)) {
         // Switching it off would switch this component off too, and nothing
         // would switch it on again.
-        engine::Log::Warning("effects",
-                             "AttractableParticleSystem on '{0}': the attractor holds the system; it stays on",
-                             gameObject().name);
+        engine::Log::Warning(
+            "effects",
+            "AttractableParticleSystem on '{0}': the attractor holds the system; it stays on",
+            gameObject().name);
     } else if (attractor) {
         attractorObject = &attractor->gameObject();
         attractorObject->SetActive(false);
@@ -72,7 +74,8 @@ void AttractableParticleSystem::PlayMultiple(float attractionDelay, Vec2 count) 
     StartRoutine(ActivateAfter(attractorObject, attractionDelay));
 }
 
-void AttractableParticleSystem::PlayMultiple(Vec3 worldPosition, float attractionDelay, Vec2 count) {
+void AttractableParticleSystem::PlayMultiple(Vec3 worldPosition, float attractionDelay,
+                                             Vec2 count) {
     transform().SetPosition(worldPosition);
     PlayMultiple(attractionDelay, count);
 }

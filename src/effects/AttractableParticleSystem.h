@@ -51,7 +51,8 @@ public:
     // plays, and `attractionDelay` seconds later the attractor switches on.
     void PlayMultiple(float attractionDelay, engine::Vec2 count = {0, 0});
     // The same after moving the component to `worldPosition`.
-    void PlayMultiple(engine::Vec3 worldPosition, float attractionDelay, engine::Vec2 count = {0, 0});
+    void PlayMultiple(engine::Vec3 worldPosition, float attractionDelay,
+                      engine::Vec2 count = {0, 0});
     // The same after moving the attractor to `attractorWorldPosition` (a set
     // target still wins).
     void PlayMultiple(engine::Vec3 worldPosition, engine::Vec3 attractorWorldPosition,

@@ -28,7 +28,8 @@ void Fireworks::Awake() {
     initialPosition = transform().position();
     if (!fireworksPS) fireworksPS = GetComponent<engine::ParticleSystem>();
     if (!fireworksPS)
-        engine::Log::Warning("effects", "Fireworks on '{0}' has no particle system; bursts show nothing",
+        engine::Log::Warning("effects",
+                             "Fireworks on '{0}' has no particle system; bursts show nothing",
                              gameObject().name);
 }
 
@@ -97,7 +98,8 @@ void Fireworks::PlayAtViewport(float x, float y) {
     engine::Camera* cam = camera ? camera.Get() : engine::Camera::main();
     if (!cam) {
         if (!warnedNoCamera_)
-            engine::Log::Warning("effects", "Fireworks on '{0}' has no camera; on-screen bursts are skipped",
+            engine::Log::Warning("effects",
+                                 "Fireworks on '{0}' has no camera; on-screen bursts are skipped",
                                  gameObject().name);
         warnedNoCamera_ = true;
         return;

@@ -10,10 +10,10 @@
 
 #include <functional>
 
-#include "engine/core/Component.h"
-#include "engine/core/Ref.h"
 #include "effects/Fireworks.h"
 #include "effects/VisualEffect.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 
 class ParticlesController : public engine::Component {
     ENGINE_COMPONENT(ParticlesController)

@@ -12,7 +12,8 @@ using engine::Vec3;
 void VisualEffect::Awake() {
     if (!particleSystem) particleSystem = GetComponent<engine::ParticleSystem>();
     if (!particleSystem)
-        engine::Log::Warning("effects", "VisualEffect on '{0}' has no particle system; it plays nothing",
+        engine::Log::Warning("effects",
+                             "VisualEffect on '{0}' has no particle system; it plays nothing",
                              gameObject().name);
 }
 
@@ -25,9 +26,13 @@ void VisualEffect::Update() {
     FollowTarget();
 }
 
-void VisualEffect::OnDestroy() { KillDelayed(); }
+void VisualEffect::OnDestroy() {
+    KillDelayed();
+}
 
-engine::ParticleSystem* VisualEffect::System() const { return particleSystem.Get(); }
+engine::ParticleSystem* VisualEffect::System() const {
+    return particleSystem.Get();
+}
 
 void VisualEffect::FollowTarget() {
     if (!target) return;
@@ -48,6 +53,13 @@ void VisualEffect::Play(Vec3 point) {
 }
 
 void VisualEffect::Play(engine::Transform* followed) {
+    if (followed && followed->IsChildOf(transform())) {
+        // Chasing itself would add the offset again every frame.
+        engine::Log::Warning("effects",
+                             "VisualEffect on '{0}' cannot follow itself or its own child",
+                             gameObject().name);
+        followed = nullptr;
+    }
     target = followed;
     // Placed before the first burst, so it does not go off where the effect
     // happened to be left.
@@ -60,7 +72,9 @@ void VisualEffect::Play(float delay) {
     StartDelayed(delay, false, Vec3(0), false, Color());
 }
 
-void VisualEffect::Play(Vec3 point, float delay) { StartDelayed(delay, true, point, false, Color()); }
+void VisualEffect::Play(Vec3 point, float delay) {
+    StartDelayed(delay, true, point, false, Color());
+}
 
 void VisualEffect::Play(Vec3 point, Color color, float delay) {
     StartDelayed(delay, true, point, true, color);
@@ -106,7 +120,8 @@ bool VisualEffect::IsPlaying() const {
     return ps && ps->isPlaying();
 }
 
-void VisualEffect::StartDelayed(float delay, bool atPoint, Vec3 point, bool withColor, Color color) {
+void VisualEffect::StartDelayed(float delay, bool atPoint, Vec3 point, bool withColor,
+                                Color color) {
     // A wait of nothing (or a broken value) plays now, as an empty interval would.
     if (!(delay > 0) || !std::isfinite(delay)) {
         if (withColor) SetColor(color);
@@ -122,8 +137,8 @@ void VisualEffect::StartDelayed(float delay, bool atPoint, Vec3 point, bool with
     if (handle) delayed_.push_back({token, handle});
 }
 
-engine::Routine VisualEffect::DelayedPlay(std::uint64_t token, float delay, bool atPoint, Vec3 point,
-                                          bool withColor, Color color) {
+engine::Routine VisualEffect::DelayedPlay(std::uint64_t token, float delay, bool atPoint,
+                                          Vec3 point, bool withColor, Color color) {
     co_await engine::WaitSeconds{delay};
     std::erase_if(delayed_, [token](const Pending& p) { return p.token == token; });
     if (withColor) SetColor(color);

@@ -49,7 +49,8 @@ public:
     // Moves the effect to the point, then plays.
     void Play(engine::Vec3 point);
     // Follows the transform from now on (until Stop) and plays at it; a null
-    // or destroyed transform plays where the effect is, following nothing.
+    // or destroyed transform, or the effect's own (or a child's), plays where
+    // the effect is, following nothing.
     void Play(engine::Transform* followed);
     // Ends the pending delayed plays, then plays after `delay` seconds.
     void Play(float delay);
@@ -85,8 +86,8 @@ protected:
 
 private:
     // The routine behind the delayed plays; `color` is applied when set.
-    engine::Routine DelayedPlay(std::uint64_t token, float delay, bool atPoint,
-                                engine::Vec3 point, bool withColor, engine::Color color);
+    engine::Routine DelayedPlay(std::uint64_t token, float delay, bool atPoint, engine::Vec3 point,
+                                bool withColor, engine::Color color);
     void StartDelayed(float delay, bool atPoint, engine::Vec3 point, bool withColor,
                       engine::Color color);
     void KillDelayed();

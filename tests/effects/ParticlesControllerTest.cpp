@@ -72,12 +72,10 @@ TEST_F(ParticlesControllerTest, ASceneFileSetsTheNamedEffectsAndTheInstance) {
         const char* path;
         engine::Component* got;
     };
-    const Named named[] = {{"Effects/Hit", pc->HitPS()},
-                           {"Effects/Splash", pc->SplashPs()},
-                           {"Effects/Speed", pc->SpeedPs()},
-                           {"Effects/Explosion", pc->ExplosionPs()},
-                           {"Effects/Fireworks", pc->Fireworks()},
-                           {"Effects/Confetti", pc->Confetti()}};
+    const Named named[] = {
+        {"Effects/Hit", pc->HitPS()},           {"Effects/Splash", pc->SplashPs()},
+        {"Effects/Speed", pc->SpeedPs()},       {"Effects/Explosion", pc->ExplosionPs()},
+        {"Effects/Fireworks", pc->Fireworks()}, {"Effects/Confetti", pc->Confetti()}};
     for (const Named& n : named) {
         SCOPED_TRACE(n.path);
         ASSERT_NE(n.got, nullptr);
@@ -129,9 +127,8 @@ TEST_F(ParticlesControllerTest, SpaceTogglesTheConfettiAndIsHarmlessWithoutOne) 
     scene.Step(kFrame);
     pc.ToggleConfetti();
 
-    engine::GameObject& confettiObject = MakeEffectObject("Confetti", [](engine::GameObject& o) {
-        o.AddComponent<VisualEffect>();
-    });
+    engine::GameObject& confettiObject =
+        MakeEffectObject("Confetti", [](engine::GameObject& o) { o.AddComponent<VisualEffect>(); });
     VisualEffect& confetti = *confettiObject.GetComponent<VisualEffect>();
     confetti.particleSystem->looping = true;
     pc.confetti = &confetti;

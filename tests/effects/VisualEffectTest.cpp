@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,9 +37,14 @@ TEST_F(VisualEffectTest, EachPlayFormEmitsAtOnceWhereItPlaces) {
     // offset of following is (0, 2, 0).
     const std::vector<Case> cases = {
         {"where it is", [](VisualEffect& e, engine::Transform&) { e.Play(); }, {1, 1, 1}},
-        {"at a point", [](VisualEffect& e, engine::Transform&) { e.Play(Vec3(3, 4, 5)); }, {3, 4, 5}},
+        {"at a point",
+         [](VisualEffect& e, engine::Transform&) { e.Play(Vec3(3, 4, 5)); },
+         {3, 4, 5}},
         {"on an object", [](VisualEffect& e, engine::Transform& t) { e.Play(&t); }, {5, 2, 0}},
         {"on no object", [](VisualEffect& e, engine::Transform&) { e.Play(nullptr); }, {1, 1, 1}},
+        {"on itself",
+         [](VisualEffect& e, engine::Transform&) { e.Play(&e.transform()); },
+         {1, 1, 1}},
     };
     engine::GameObject& followed = scene.CreateGameObject("Followed");
     followed.transform().SetPosition({5, 0, 0});
@@ -51,6 +56,8 @@ TEST_F(VisualEffectTest, EachPlayFormEmitsAtOnceWhereItPlaces) {
         ASSERT_EQ(Positions(System(effect)).size(), 1u);
         EXPECT_TRUE(Near(Positions(System(effect))[0], c.expected));
         EXPECT_TRUE(Near(effect.transform().position(), c.expected));
+        scene.Step(kFrame);
+        EXPECT_TRUE(Near(effect.transform().position(), c.expected)) << "a frame later";
         scene.Destroy(effect.gameObject());
         scene.Step(0);
     }
@@ -90,10 +97,7 @@ TEST_F(VisualEffectTest, DelayedPlaysWaitTheirDelayAndOnlyTheLastPlainOneSurvive
          },
          0,
          {{}, {Vec3(0)}}},
-        {"no delay plays at once",
-         [&](VisualEffect& e) { e.Play(a, 0.0f); },
-         1,
-         {{a}}},
+        {"no delay plays at once", [&](VisualEffect& e) { e.Play(a, 0.0f); }, 1, {{a}}},
         {"stop ends every pending play",
          [&](VisualEffect& e) {
              e.Play(a, 0.25f);
@@ -112,7 +116,8 @@ TEST_F(VisualEffectTest, DelayedPlaysWaitTheirDelayAndOnlyTheLastPlainOneSurvive
             scene.Step(kFrame);
             std::vector<Vec3> seen = Positions(System(effect));
             ASSERT_EQ(seen.size(), c.bursts[frame].size()) << "after frame " << frame + 1;
-            for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(Near(seen[i], c.bursts[frame][i]));
+            for (std::size_t i = 0; i < seen.size(); ++i)
+                EXPECT_TRUE(Near(seen[i], c.bursts[frame][i]));
         }
         EXPECT_EQ(effect.PendingPlays(), 0u);
         scene.Destroy(effect.gameObject());
@@ -205,8 +210,7 @@ TEST_F(VisualEffectTest, StopLetsParticlesFinishWhileStopNowClearsChildrenToo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VisualEffect& effect = MakeEffect();
-        engine::GameObject& child =
-            MakeEffectObject("Child", {}, &effect.transform());
+        engine::GameObject& child = MakeEffectObject("Child", {}, &effect.transform());
         auto& childPs = *child.GetComponent<engine::ParticleSystem>();
         effect.Play();
         ASSERT_EQ(childPs.particleCount(), 1);
