@@ -33,7 +33,7 @@ protected:
             a.target = targetTransform;
         });
         attractor = &pull;
-        return *go.GetComponent<AttractableParticleSystem>();
+        return Live(go.GetComponent<AttractableParticleSystem>());
     }
 
     engine::GameObject* attractor = nullptr;
@@ -57,10 +57,10 @@ TEST_F(AttractableParticleSystemTest, TheBurstSizeComesFromTheCallOrTheDefaultRa
         AttractableParticleSystem& a = Make(false);
         std::vector<int> sizes;
         for (int i = 0; i < 200; ++i) {
-            a.ps->Clear();
+            Live(a.ps).Clear();
             a.PlayMultiple(0.0f, c.given);
-            sizes.push_back(a.ps->particleCount());
-            EXPECT_EQ(a.ps->particleCount(), a.LastBurstCount());
+            sizes.push_back(Live(a.ps).particleCount());
+            EXPECT_EQ(Live(a.ps).particleCount(), a.LastBurstCount());
         }
         EXPECT_EQ(*std::min_element(sizes.begin(), sizes.end()), c.lo);
         EXPECT_EQ(*std::max_element(sizes.begin(), sizes.end()), c.hi);
@@ -73,7 +73,7 @@ TEST_F(AttractableParticleSystemTest, TheBurstSizeComesFromTheCallOrTheDefaultRa
 TEST_F(AttractableParticleSystemTest, TheAttractorSwitchesOnOnlyAfterTheDelay) {
     AttractableParticleSystem& a = Make(false);
     InFrame([&] { a.PlayMultiple(0.5f, {5, 5}); });
-    EXPECT_TRUE(a.ps->isPlaying());
+    EXPECT_TRUE(Live(a.ps).isPlaying());
     EXPECT_FALSE(attractor->activeSelf());
     scene.Step(kFrame);
     EXPECT_FALSE(attractor->activeSelf());
@@ -110,12 +110,12 @@ TEST_F(AttractableParticleSystemTest, PlacesOfSystemAndAttractorForEachForm) {
         if (c.form == 0) a.PlayMultiple(0.25f, {1, 1});
         if (c.form == 1) a.PlayMultiple(at, 0.25f, {1, 1});
         if (c.form == 2) a.PlayMultiple(at, pullAt, 0.25f, {1, 1});
-        ASSERT_EQ(a.ps->particleCount(), 1);
-        EXPECT_TRUE(Near(a.ps->particles()[0].position, c.system));
+        ASSERT_EQ(Live(a.ps).particleCount(), 1);
+        EXPECT_TRUE(Near(Live(a.ps).particles()[0].position, c.system));
         EXPECT_TRUE(Near(attractor->transform().position(), c.attractorAt));
         scene.Destroy(a.gameObject());
         scene.Destroy(*attractor);
-        if (c.withTarget) scene.Destroy(*scene.Find("Wallet"));
+        if (c.withTarget) scene.Destroy(Live(scene.Find("Wallet")));
         scene.Step(0);
     }
 }
@@ -137,9 +137,9 @@ TEST_F(AttractableParticleSystemTest, EveryParticleCollisionRaisesTheEvent) {
 
 TEST_F(AttractableParticleSystemTest, ASystemWithoutBurstsGetsOneForTheChosenCount) {
     AttractableParticleSystem& a = Make(false);
-    a.ps->bursts.clear();
+    Live(a.ps).bursts.clear();
     a.PlayMultiple(0.0f, {6, 6});
-    EXPECT_EQ(a.ps->particleCount(), 6);
+    EXPECT_EQ(Live(a.ps).particleCount(), 6);
     EXPECT_TRUE(attractor->activeSelf());
 }
 
@@ -148,10 +148,10 @@ TEST_F(AttractableParticleSystemTest, AnAttractorHoldingTheSystemIsLeftOn) {
     engine::GameObject& go = MakeEffectObject("Coins", [](engine::GameObject& o) {
         o.AddComponent<AttractableParticleSystem>().attractor = &o.transform();
     });
-    auto& a = *go.GetComponent<AttractableParticleSystem>();
+    auto& a = Live(go.GetComponent<AttractableParticleSystem>());
     a.PlayMultiple(0.5f, {3, 3});
     EXPECT_TRUE(go.activeSelf());
-    EXPECT_EQ(a.ps->particleCount(), 3);
+    EXPECT_EQ(Live(a.ps).particleCount(), 3);
     EXPECT_TRUE(log.Contains("the attractor holds the system; it stays on"));
 }
 

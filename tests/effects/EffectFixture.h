@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ protected:
 
 // Quarter-second frames keep every wait exact in binary.
 constexpr float kFrame = 0.25f;
+
+// The object behind a pointer or reference the test relies on; throws when it
+// is gone, so the test fails instead of crashing (and optimised builds see no
+// null path).
+template <class T>
+T& Live(T* object) {
+    if (!object) throw std::runtime_error("effects test: an object the test relies on is gone");
+    return *object;
+}
+template <class T>
+T& Live(const engine::Ref<T>& ref) {
+    return Live(ref.Get());
+}
 
 inline bool Near(engine::Vec3 a, engine::Vec3 b, float eps = 1e-4f) {
     return glm::length(a - b) < eps;

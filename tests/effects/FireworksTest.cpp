@@ -32,13 +32,14 @@ protected:
             f.delay = delay;
             f.distanceFromCamera = 8;
         });
-        return *go.GetComponent<Fireworks>();
+        return Live(go.GetComponent<Fireworks>());
     }
 
     // Where each burst went, as viewport points of the camera (z: depth).
     std::vector<Vec3> ViewportBursts(const Fireworks& f) const {
         std::vector<Vec3> out;
-        for (Vec3 p : Positions(*f.fireworksPS)) out.push_back(camera->WorldToViewportPoint(p));
+        for (Vec3 p : Positions(Live(f.fireworksPS)))
+            out.push_back(camera->WorldToViewportPoint(p));
         return out;
     }
 
@@ -55,7 +56,7 @@ TEST_F(FireworksTest, TheFirstBurstsUseTheRulesInOrderAndTheRestTheViewportArea)
     f.viewportOffset = {0.5f, 0.25f};
 
     InFrame([&] { f.StartFireworks(); });
-    EXPECT_EQ(f.fireworksPS->particleCount(), 1) << "the first burst fires at once";
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 1) << "the first burst fires at once";
     EXPECT_TRUE(f.IsOnScreenShowRunning());
     Frames(8);
 
@@ -73,10 +74,10 @@ TEST_F(FireworksTest, TheFirstBurstsUseTheRulesInOrderAndTheRestTheViewportArea)
 TEST_F(FireworksTest, BurstsFollowTheDelayBetweenThem) {
     Fireworks& f = MakeFireworks(3, 0.5f);
     InFrame([&] { f.StartFireworks(); });
-    std::vector<int> counts{f.fireworksPS->particleCount()};
+    std::vector<int> counts{Live(f.fireworksPS).particleCount()};
     for (int i = 0; i < 6; ++i) {
         scene.Step(kFrame);
-        counts.push_back(f.fireworksPS->particleCount());
+        counts.push_back(Live(f.fireworksPS).particleCount());
     }
     EXPECT_EQ(counts, (std::vector<int>{1, 1, 2, 2, 3, 3, 3}));
 }
@@ -106,12 +107,12 @@ TEST_F(FireworksTest, CountZeroFiresUntilStoppedAndStopNowClearsTheParticles) {
     Fireworks& f = MakeFireworks(0, 0.25f);
     InFrame([&] { f.StartFireworks(); });
     Frames(30);
-    EXPECT_EQ(f.fireworksPS->particleCount(), 31);
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 31);
     EXPECT_TRUE(f.IsOnScreenShowRunning());
 
     f.StopFireworks();
     Frames(4);
-    EXPECT_EQ(f.fireworksPS->particleCount(), 31) << "bursts end, their particles live on";
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 31) << "bursts end, their particles live on";
     EXPECT_FALSE(f.IsOnScreenShowRunning());
 
     InFrame([&] {
@@ -119,7 +120,7 @@ TEST_F(FireworksTest, CountZeroFiresUntilStoppedAndStopNowClearsTheParticles) {
         f.StopFireworksNow();
     });
     Frames(4);
-    EXPECT_EQ(f.fireworksPS->particleCount(), 0);
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 0);
 }
 
 TEST_F(FireworksTest, StartingAgainRestartsTheOnScreenShow) {
@@ -128,7 +129,7 @@ TEST_F(FireworksTest, StartingAgainRestartsTheOnScreenShow) {
     scene.Step(kFrame);
     InFrame([&] { f.StartFireworks(); });  // the first show ends here, after one burst
     Frames(8);
-    EXPECT_EQ(f.fireworksPS->particleCount(), 3);
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 3);
 }
 
 TEST_F(FireworksTest, AWorldShowFiresInsideItsSphereAndRaisesOnPlayOnce) {
@@ -143,7 +144,7 @@ TEST_F(FireworksTest, AWorldShowFiresInsideItsSphereAndRaisesOnPlayOnce) {
     EXPECT_EQ(plays, 1);
     Frames(25);
     EXPECT_EQ(plays, 1);
-    std::vector<Vec3> seen = Positions(*f.fireworksPS);
+    std::vector<Vec3> seen = Positions(Live(f.fireworksPS));
     ASSERT_EQ(seen.size(), 20u);
     float spread = 0;
     for (Vec3 p : seen) {
@@ -160,20 +161,20 @@ TEST_F(FireworksTest, TheTwoShowsRunSideBySideAndStopFireworksEndsBoth) {
         f.StartFireworks();
         f.StartFireworksWorld();
     });
-    EXPECT_EQ(f.fireworksPS->particleCount(), 2);
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 2);
     // Restarting one leaves the other going: a fresh on-screen burst now, the
     // world show's next one on its time.
     InFrame([&] { f.StartFireworks(); });
     EXPECT_TRUE(f.IsWorldShowRunning());
-    EXPECT_EQ(f.fireworksPS->particleCount(), 4);
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 4);
     scene.Step(kFrame);
-    EXPECT_EQ(f.fireworksPS->particleCount(), 6);
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 6);
 
     f.StopFireworks();
     EXPECT_FALSE(f.IsWorldShowRunning());
     EXPECT_FALSE(f.IsOnScreenShowRunning());
     Frames(4);
-    EXPECT_EQ(f.fireworksPS->particleCount(), 6);
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 6);
 }
 
 TEST_F(FireworksTest, FaultyConfigurationsAreReportedAndFireNothing) {
@@ -198,7 +199,7 @@ TEST_F(FireworksTest, FaultyConfigurationsAreReportedAndFireNothing) {
         engine::LogCapture log;
         InFrame([&] { f.StartFireworks(); });
         Frames(4);
-        EXPECT_EQ(f.fireworksPS->particleCount(), 0);
+        EXPECT_EQ(Live(f.fireworksPS).particleCount(), 0);
         EXPECT_EQ(log.Count(c.line), 1u);
         camera->SetEnabled(true);
         scene.Destroy(f.gameObject());

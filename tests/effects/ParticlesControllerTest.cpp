@@ -64,44 +64,44 @@ constexpr const char* kScene = R"({"objects": [
 
 TEST_F(ParticlesControllerTest, ASceneFileSetsTheNamedEffectsAndTheInstance) {
     Load(kScene);
-    ParticlesController* pc = ParticlesController::Instance;
-    ASSERT_NE(pc, nullptr);
-    EXPECT_EQ(&pc->gameObject(), scene.Find("Effects"));
+    ASSERT_NE(ParticlesController::Instance, nullptr);
+    ParticlesController& pc = Live(ParticlesController::Instance);
+    EXPECT_EQ(&pc.gameObject(), scene.Find("Effects"));
 
     struct Named {
         const char* path;
         engine::Component* got;
     };
     const Named named[] = {
-        {"Effects/Hit", pc->HitPS()},           {"Effects/Splash", pc->SplashPs()},
-        {"Effects/Speed", pc->SpeedPs()},       {"Effects/Explosion", pc->ExplosionPs()},
-        {"Effects/Fireworks", pc->Fireworks()}, {"Effects/Confetti", pc->Confetti()}};
+        {"Effects/Hit", pc.HitPS()},           {"Effects/Splash", pc.SplashPs()},
+        {"Effects/Speed", pc.SpeedPs()},       {"Effects/Explosion", pc.ExplosionPs()},
+        {"Effects/Fireworks", pc.Fireworks()}, {"Effects/Confetti", pc.Confetti()}};
     for (const Named& n : named) {
         SCOPED_TRACE(n.path);
         ASSERT_NE(n.got, nullptr);
-        EXPECT_EQ(&n.got->gameObject(), scene.Find(n.path));
+        EXPECT_EQ(&Live(n.got).gameObject(), scene.Find(n.path));
     }
-    EXPECT_EQ(pc->SmokePs(), nullptr);
+    EXPECT_EQ(pc.SmokePs(), nullptr);
 
     // Each effect found the system of its own object when it woke.
-    EXPECT_EQ(pc->HitPS()->particleSystem.Get(),
-              scene.Find("Effects/Hit")->GetComponent<engine::ParticleSystem>());
-    EXPECT_EQ(pc->HitPS()->targetOffset, engine::Vec3(0, 1, 0));
-    Fireworks& fw = *pc->Fireworks();
+    EXPECT_EQ(Live(pc.HitPS()).particleSystem.Get(),
+              Live(scene.Find("Effects/Hit")).GetComponent<engine::ParticleSystem>());
+    EXPECT_EQ(Live(pc.HitPS()).targetOffset, engine::Vec3(0, 1, 0));
+    Fireworks& fw = Live(pc.Fireworks());
     EXPECT_EQ(fw.count, 3);
     ASSERT_EQ(fw.optinalRules.size(), 1u);
     EXPECT_FLOAT_EQ(fw.optinalRules[0].yMax, 0.4f);
     EXPECT_EQ(fw.viewportOffset, engine::Vec2(0.25f, 0.25f));
     EXPECT_NE(fw.fireworksPS.Get(), nullptr);
-    auto* coins = scene.Find("Effects/Coins")->GetComponent<AttractableParticleSystem>();
-    EXPECT_EQ(coins->attractor.Get(), &scene.Find("Effects/Coins/Pull")->transform());
-    EXPECT_EQ(coins->particlesCount, engine::Vec2(4, 6));
+    auto* coins = Live(scene.Find("Effects/Coins")).GetComponent<AttractableParticleSystem>();
+    EXPECT_EQ(Live(coins).attractor.Get(), &Live(scene.Find("Effects/Coins/Pull")).transform());
+    EXPECT_EQ(Live(coins).particlesCount, engine::Vec2(4, 6));
 }
 
 TEST_F(ParticlesControllerTest, AnEffectThatIsGoneReadsAsNone) {
     Load(kScene);
-    ParticlesController& pc = *ParticlesController::Instance;
-    scene.Destroy(*scene.Find("Effects/Splash"));
+    ParticlesController& pc = Live(ParticlesController::Instance);
+    scene.Destroy(Live(scene.Find("Effects/Splash")));
     scene.Step(kFrame);
     EXPECT_EQ(pc.SplashPs(), nullptr);
     EXPECT_NE(pc.HitPS(), nullptr);
@@ -129,8 +129,8 @@ TEST_F(ParticlesControllerTest, SpaceTogglesTheConfettiAndIsHarmlessWithoutOne) 
 
     engine::GameObject& confettiObject =
         MakeEffectObject("Confetti", [](engine::GameObject& o) { o.AddComponent<VisualEffect>(); });
-    VisualEffect& confetti = *confettiObject.GetComponent<VisualEffect>();
-    confetti.particleSystem->looping = true;
+    VisualEffect& confetti = Live(confettiObject.GetComponent<VisualEffect>());
+    Live(confetti.particleSystem).looping = true;
     pc.confetti = &confetti;
 
     scene.Step(kFrame);
@@ -141,7 +141,7 @@ TEST_F(ParticlesControllerTest, SpaceTogglesTheConfettiAndIsHarmlessWithoutOne) 
     spaceDown = true;
     scene.Step(kFrame);
     EXPECT_FALSE(confetti.IsPlaying());
-    EXPECT_EQ(confetti.particleSystem->particleCount(), 1) << "stopped, not cleared";
+    EXPECT_EQ(Live(confetti.particleSystem).particleCount(), 1) << "stopped, not cleared";
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ protected:
             o.transform().SetPosition(at);
             o.AddComponent<VisualEffect>().targetOffset = targetOffset;
         });
-        return *go.GetComponent<VisualEffect>();
+        return Live(go.GetComponent<VisualEffect>());
     }
-    engine::ParticleSystem& System(VisualEffect& e) { return *e.particleSystem; }
+    engine::ParticleSystem& System(VisualEffect& e) { return Live(e.particleSystem); }
 };
 
 TEST_F(VisualEffectTest, EachPlayFormEmitsAtOnceWhereItPlaces) {
@@ -54,7 +54,7 @@ TEST_F(VisualEffectTest, EachPlayFormEmitsAtOnceWhereItPlaces) {
         c.play(effect, followed.transform());
         EXPECT_TRUE(effect.IsPlaying());
         ASSERT_EQ(Positions(System(effect)).size(), 1u);
-        EXPECT_TRUE(Near(Positions(System(effect))[0], c.expected));
+        EXPECT_TRUE(Near(Positions(System(effect)).at(0), c.expected));
         EXPECT_TRUE(Near(effect.transform().position(), c.expected));
         scene.Step(kFrame);
         EXPECT_TRUE(Near(effect.transform().position(), c.expected)) << "a frame later";
@@ -211,7 +211,7 @@ TEST_F(VisualEffectTest, StopLetsParticlesFinishWhileStopNowClearsChildrenToo) {
         SCOPED_TRACE(c.name);
         VisualEffect& effect = MakeEffect();
         engine::GameObject& child = MakeEffectObject("Child", {}, &effect.transform());
-        auto& childPs = *child.GetComponent<engine::ParticleSystem>();
+        auto& childPs = Live(child.GetComponent<engine::ParticleSystem>());
         effect.Play();
         ASSERT_EQ(childPs.particleCount(), 1);
         (effect.*c.stop)();
@@ -286,7 +286,7 @@ TEST_F(VisualEffectTest, AnEffectWithoutASystemSaysSoAndIgnoresEveryCallUntilGiv
     EXPECT_FALSE(effect.IsPlaying());
 
     engine::GameObject& other = MakeEffectObject("Other");
-    auto& ps = *other.GetComponent<engine::ParticleSystem>();
+    auto& ps = Live(other.GetComponent<engine::ParticleSystem>());
     effect.Initialize({0, 0, 9}, &ps);
     EXPECT_TRUE(Near(effect.transform().position(), {0, 0, 9}));
     effect.Play();
@@ -316,7 +316,7 @@ TEST_F(VisualEffectTest, DestroyingAnEffectEndsItsDelayedPlays) {
     effect.Play(Vec3(1, 0, 0), 0.5f);
     scene.Destroy(effect.gameObject());
     Frames(3);
-    EXPECT_EQ(watcher.GetComponent<engine::ParticleSystem>()->particleCount(), 0);
+    EXPECT_EQ(Live(watcher.GetComponent<engine::ParticleSystem>()).particleCount(), 0);
 }
 
 }  // namespace
