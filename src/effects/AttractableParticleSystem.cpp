@@ -21,6 +21,7 @@ int ToCount(float value) {
 }  // namespace
 
 void AttractableParticleSystem::Awake() {
+    waiting_.clear();  // a copy inherits no pending switch-ons
     if (!ps) ps = GetComponent<engine::ParticleSystem>();
     if (!ps)
         engine::Log::Warning(
@@ -71,7 +72,21 @@ void AttractableParticleSystem::PlayMultiple(float attractionDelay, Vec2 count) 
         attractorObject->SetActive(true);
         return;
     }
-    StartRoutine(ActivateAfter(attractorObject, attractionDelay));
+    // Without a running routine (this component is off) nothing would ever
+    // switch the attractor on again.
+    if (StartRoutine(ActivateAfter(attractorObject, attractionDelay)))
+        waiting_.push_back(attractorObject);
+    else
+        attractorObject->SetActive(true);
+}
+
+void AttractableParticleSystem::OnDisable() {
+    // The scene ends this component's routines now; the attractors they were
+    // to switch on would otherwise stay off for good.
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& object : waiting)
+        if (object.IsAlive()) object->SetActive(true);
 }
 
 void AttractableParticleSystem::PlayMultiple(Vec3 worldPosition, float attractionDelay,
@@ -93,5 +108,7 @@ void AttractableParticleSystem::OnParticleCollision(engine::GameObject&) {
 engine::Routine AttractableParticleSystem::ActivateAfter(engine::Ref<engine::GameObject> object,
                                                          float seconds) {
     co_await engine::WaitSeconds{seconds};
+    auto it = std::find(waiting_.begin(), waiting_.end(), object);
+    if (it != waiting_.end()) waiting_.erase(it);
     if (object.IsAlive()) object->SetActive(true);
 }

@@ -10,6 +10,8 @@
 // through OnParticleCollision.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
@@ -67,10 +69,13 @@ public:
 
 protected:
     void Awake() override;
+    void OnDisable() override;
 
 private:
     engine::Routine ActivateAfter(engine::Ref<engine::GameObject> object, float seconds);
 
     engine::Event<> onCollidedWithParticle_;
     int lastBurstCount_ = 0;
+    // Attractors switched off by a burst whose delay has not passed yet.
+    std::vector<engine::Ref<engine::GameObject>> waiting_;
 };

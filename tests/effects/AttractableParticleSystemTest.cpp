@@ -167,4 +167,27 @@ TEST_F(AttractableParticleSystemTest, WithoutAttractorOrSystemABurstStillDoesWha
     EXPECT_EQ(a.LastBurstCount(), 4);
 }
 
+TEST_F(AttractableParticleSystemTest, AnAttractorIsNeverLeftOffWhenTheSystemGoesOff) {
+    struct Case {
+        std::string name;
+        bool offBeforeBurst;  // else switched off while the delay runs
+    };
+    const std::vector<Case> cases = {{"off before the burst", true},
+                                     {"off during the delay", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttractableParticleSystem& a = Make(false);
+        if (c.offBeforeBurst) a.gameObject().SetActive(false);
+        InFrame([&] { a.PlayMultiple(1.0f, {1, 1}); });
+        if (!c.offBeforeBurst) {
+            EXPECT_FALSE(Live(attractor).activeSelf());
+            a.gameObject().SetActive(false);
+        }
+        EXPECT_TRUE(Live(attractor).activeSelf());
+        scene.Destroy(a.gameObject());
+        scene.Destroy(Live(attractor));
+        scene.Step(0);
+    }
+}
+
 }  // namespace
