@@ -26,6 +26,11 @@ void VisualEffect::Update() {
     FollowTarget();
 }
 
+void VisualEffect::OnDisable() {
+    // The scene ends the routines of a disabled component.
+    delayed_.clear();
+}
+
 void VisualEffect::OnDestroy() {
     KillDelayed();
 }
