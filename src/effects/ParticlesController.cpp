@@ -1,5 +1,7 @@
 #include "effects/ParticlesController.h"
 
+#include "engine/input/Input.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
@@ -18,7 +20,9 @@ void ParticlesController::OnDestroy() {
 }
 
 void ParticlesController::Update() {
-    if (spaceDown_ && spaceDown_()) ToggleConfetti();
+    // The Space key toggles confetti, unless a test gave its own source.
+    const bool down = spaceDown_ ? spaceDown_() : engine::Input::GetKeyDown(engine::KeyCode::Space);
+    if (down) ToggleConfetti();
 }
 
 void ParticlesController::ToggleConfetti() {
