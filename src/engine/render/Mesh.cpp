@@ -79,11 +79,8 @@ Mesh RoundedBox(Vec3 size, float bevel, int steps) {
         float hu = glm::dot(glm::abs(u), h), hv = glm::dot(glm::abs(v), h), hn = glm::dot(glm::abs(n), h);
         auto coords = [&](float half) {
             std::vector<float> c;
-            float inner = half - b;
             for (int k = 0; k <= steps; ++k) c.push_back(-half + (steps ? b * float(k) / float(steps) : 0));
-            if (inner > 1e-6f || steps == 0) {
-                for (int k = steps; k >= 0; --k) c.push_back(half - (steps ? b * float(k) / float(steps) : 0));
-            }
+            for (int k = steps; k >= 0; --k) c.push_back(half - (steps ? b * float(k) / float(steps) : 0));
             c.erase(std::unique(c.begin(), c.end(), [](float x, float y) { return std::abs(x - y) < 1e-7f; }), c.end());
             return c;
         };
