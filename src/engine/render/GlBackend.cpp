@@ -565,6 +565,8 @@ struct GlBackend::Impl {
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameUbo);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, kShadowSize, kShadowSize);
+        glEnable(GL_DEPTH_TEST);  // without the test GL writes no depth at all
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         glDisable(GL_CULL_FACE);
@@ -681,15 +683,26 @@ struct GlBackend::Impl {
         }
     }
 
+    // See-through dots back to front, then the additive ones in one run
+    // (adding is order-free).
     void BuildBillboards(const std::vector<BillboardDraw>& billboards, const Camera& cam) {
         Vec3 eye = cam.transform().position();
         Vec3 right = cam.transform().right(), up = cam.transform().up(), forward = cam.transform().forward();
-        std::vector<int> order(billboards.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+        std::vector<int> order;
+        order.reserve(billboards.size());
+        for (std::size_t i = 0; i < billboards.size(); ++i)
+            if (!billboards[i].additive) order.push_back(int(i));
         std::sort(order.begin(), order.end(), [&](int a, int b) {
             return glm::dot(billboards[std::size_t(a)].position - eye, forward) >
                    glm::dot(billboards[std::size_t(b)].position - eye, forward);
         });
+        std::vector<int> additive;
+        for (std::size_t i = 0; i < billboards.size(); ++i)
+            if (billboards[i].additive) additive.push_back(int(i));
+        std::stable_sort(additive.begin(), additive.end(), [&](int a, int b) {
+            return billboards[std::size_t(a)].texture < billboards[std::size_t(b)].texture;
+        });
+        order.insert(order.end(), additive.begin(), additive.end());
         for (int i : order) {
             const BillboardDraw& b = billboards[std::size_t(i)];
             float r = b.rotation * math::kDeg2Rad;

@@ -79,12 +79,12 @@ float Shadow(vec3 n, vec3 toLight) {
     float texel = uFogParams.z;
     float bias = texel * (0.6 + 1.5 * (1.0 - clamp(dot(n, toLight), 0.0, 1.0)));
     float z = p.z - bias;
-    float s = texture(uShadowMap, vec3(p.xy, z)) * 2.0;
-    s += texture(uShadowMap, vec3(p.xy + vec2( 1.5,  0.5) * texel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-1.5, -0.5) * texel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5,  1.5) * texel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5, -1.5) * texel, z));
-    return mix(1.0, s / 6.0, uLightColor.a);
+    // Four bilinear comparisons in a rotated grid: a soft edge for four taps.
+    float s = texture(uShadowMap, vec3(p.xy + vec2( 1.2,  0.4) * texel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-1.2, -0.4) * texel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.4,  1.2) * texel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2( 0.4, -1.2) * texel, z));
+    return mix(1.0, s * 0.25, uLightColor.a);
 }
 
 void main() {
@@ -109,7 +109,9 @@ void main() {
         vec3 h = normalize(toLight + toEye);
         float spec = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, gloss)) * gloss * 0.45 * lit;
         float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * uParams.x * (0.45 + 0.55 * wrapped);
-        color = base.rgb * (ambient + diffuse) + uLightColor.rgb * spec + uRimColor.rgb * rim + emission;
+        // The rim takes on the surface's own colour, so edges glow rather than fade to white.
+        vec3 rimColor = uRimColor.rgb * mix(base.rgb, vec3(1.0), 0.4);
+        color = base.rgb * (ambient + diffuse) + uLightColor.rgb * spec + rimColor * rim + emission;
     }
     if (uFogColor.a > 0.5) {
         float f = clamp((length(vWorld - uCameraPos.xyz) - uFogParams.x) * uFogParams.y, 0.0, 1.0);

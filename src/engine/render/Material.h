@@ -101,7 +101,7 @@ struct MaterialDef {
     Color color;
     Color emissionColor{0, 0, 0, 1};
     std::string texture;        // "_MainTex", a path under the data folder
-    float rim = 0.35f;          // "_Rim", strength of the rim light
+    float rim = 0.25f;          // "_Rim", strength of the rim light
     float smoothness = 0.3f;    // "_Glossiness", size of the soft highlight
     int stencilComp = 8;        // "_StencilComp"
     int stencilRef = 0;         // "_Stencil"

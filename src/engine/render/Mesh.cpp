@@ -239,7 +239,7 @@ Mesh Build(const ShapeDesc& d) {
     Mesh m;
     switch (d.shape) {
         case MeshShape::Cube: m = RoundedBox(size, 0, 0); break;
-        case MeshShape::BevelBox: m = RoundedBox(size, d.bevel, 3); break;
+        case MeshShape::BevelBox: m = RoundedBox(size, d.bevel, std::clamp(d.segments / 8, 1, 4)); break;
         case MeshShape::Cylinder: {
             m = Revolve({{0.5f, 0.5f, 1, 0}, {0.5f, -0.5f, 1, 0}}, seg);
             AddDisc(m, 0.5f, 0.5f, true, seg);

@@ -126,7 +126,7 @@ class Light : public Component {
     ENGINE_COMPONENT(Light)
 public:
     Color color{1, 0.97f, 0.92f, 1};
-    float intensity = 1;
+    float intensity = 0.8f;
     float shadowStrength = 0.6f;  // 0: no shadows
     bool shadows = true;
 
@@ -148,8 +148,8 @@ public:
 class RenderSettings : public Component {
     ENGINE_COMPONENT(RenderSettings)
 public:
-    Color ambientSky{0.58f, 0.62f, 0.70f, 1};
-    Color ambientGround{0.34f, 0.32f, 0.30f, 1};
+    Color ambientSky{0.44f, 0.47f, 0.54f, 1};
+    Color ambientGround{0.26f, 0.25f, 0.23f, 1};
     bool fog = true;
     bool fogUsesBackground = true;
     Color fogColor{0.7f, 0.8f, 0.9f, 1};

@@ -39,7 +39,9 @@ struct Fixture {
         cam.AddComponent<Camera>().backgroundColor = {0.2f, 0.3f, 0.5f, 1};
 
         GameObject& sun = scene.CreateGameObject("Light");
-        sun.transform().SetEulerAngles({50, 30, 0});
+        // Shining towards the camera and to the right, so the cube's shadow
+        // falls on the floor in front of it.
+        sun.transform().SetEulerAngles({50, 150, 0});
         sun.AddComponent<Light>();
 
         GameObject& floor = scene.CreateGameObject("Floor");
@@ -104,8 +106,8 @@ TEST(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
         return std::abs(c.r - c.g) < 0.1f && std::abs(c.g - c.b) < 0.12f && c.r > 0.2f && c.r < 0.95f;
     };
     std::vector<Region> regions = {
-        {"the cube's front face is red", pixelOf({0, 0.5f, -0.5f}),
-         [](Color c) { return c.r > 0.35f && c.r > c.g + 0.25f && c.r > c.b + 0.25f; }},
+        {"the cube's front face, turned from the light, is still red", pixelOf({0, 0.5f, -0.5f}),
+         [](Color c) { return c.r > 0.2f && c.r > 3 * c.g && c.r > 3 * c.b; }},
         {"the floor beside the cube is grey", pixelOf({1.3f, 0, -1.5f}), grey},
         {"the floor on the other side is grey", pixelOf({-1.3f, 0, -1.5f}), grey},
         {"the sky above the floor is the background", {shot.width / 2, 3 * shot.height / 10 - 90},
@@ -113,6 +115,9 @@ TEST(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
         {"the UI image fills the top-left corner", {28, 28},
          [](Color c) { return c.g > 0.7f && c.r < 0.2f && c.b < 0.3f; }},
     };
+    Color lit = shot.At(pixelOf({-0.6f, 0, -0.8f}).x, pixelOf({-0.6f, 0, -0.8f}).y);
+    regions.push_back({"the cube's shadow darkens the floor in front of it", pixelOf({0.6f, 0, -0.8f}),
+                       [lit](Color c) { return c.r < 0.8f * lit.r && std::abs(c.r - c.b) < 0.12f; }});
     for (const auto& r : regions) {
         Color c = shot.At(r.pixel.x, r.pixel.y);
         EXPECT_TRUE(r.looksRight(c)) << r.what << " at (" << r.pixel.x << ", " << r.pixel.y << "): " << c.r << " "
