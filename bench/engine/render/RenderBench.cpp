@@ -194,6 +194,31 @@ void BM_RenderedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderedFrame)->Unit(benchmark::kMillisecond)->MinTime(3)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// In a real window (run under a display, e.g. Xvfb) frames are paced to the
+// target rate: this reports the frame period the game sees, 1/60 s when the
+// frame's work fits. Without a display it falls back to offscreen, unpaced.
+void BM_WindowFrame(benchmark::State& state) {
+    platform::AppConfig config;
+    platform::App app(config);
+    if (!app.Open()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    BusyScene s;
+    if (state.range(0) == 0) {
+        // A light scene: only the first 40 items and no sparks.
+        int kept = 0;
+        for (MeshRenderer* r : s.scene.FindObjectsOfType<MeshRenderer>())
+            if (r->gameObject().name == "Item" && ++kept > 40) r->gameObject().SetActive(false);
+        if (auto* sparks = s.scene.FindObjectOfType<Sparks>()) sparks->SetEnabled(false);
+    }
+    app.uiSource = [&] { return &s.ui; };
+    for (int i = 0; i < 5; ++i) app.Frame(s.scene);
+    for (auto _ : state) app.Frame(s.scene);
+    state.counters["paced"] = app.mode() == platform::Mode::Window ? 1 : 0;
+}
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Iterations(120)->Arg(0)->Arg(1);
+
 void BM_HeadlessFrame(benchmark::State& state) {
     platform::AppConfig config;
     config.mode = platform::Mode::Headless;

@@ -176,12 +176,15 @@ Mesh& Mesh::operator=(const Mesh& other) {
 }
 
 Bounds Mesh::bounds() const {
-    if (vertices.empty()) return {};
-    Bounds b{vertices[0].position, vertices[0].position};
+    if (boundsVersion_ == version_) return bounds_;
+    Bounds b;
+    if (!vertices.empty()) b = {vertices[0].position, vertices[0].position};
     for (const auto& v : vertices) {
         b.min = glm::min(b.min, v.position);
         b.max = glm::max(b.max, v.position);
     }
+    bounds_ = b;
+    boundsVersion_ = version_;
     return b;
 }
 

@@ -61,6 +61,7 @@ public:
     void MarkChanged() { ++version_; }
     std::uint64_t id() const { return id_; }
     std::uint64_t version() const { return version_; }
+    // Cached until the next MarkChanged.
     Bounds bounds() const;
     int triangleCount() const { return static_cast<int>(indices.size() / 3); }
 
@@ -70,6 +71,8 @@ public:
 private:
     std::uint64_t id_;
     std::uint64_t version_ = 0;
+    mutable Bounds bounds_;
+    mutable std::uint64_t boundsVersion_ = ~0ull;
 };
 
 // One shape: `size` is the full extent on each axis (a sphere of size 1 has
@@ -81,6 +84,7 @@ struct ShapeDesc {
     int segments = 16;
     float bevel = 0.1f;
 
+    friend bool operator==(const ShapeDesc&, const ShapeDesc&) = default;
     template <class V>
     void Reflect(V& v) {
         v("shape", shape);
@@ -97,6 +101,7 @@ struct MeshPart {
     Vec3 rotation{0};  // Euler degrees
     Vec3 scale{1};
     Color color;       // vertex colour, multiplied with the material colour
+    friend bool operator==(const MeshPart&, const MeshPart&) = default;
 
     template <class V>
     void Reflect(V& v) {
@@ -116,6 +121,7 @@ struct MeshPart {
 struct MeshDesc {
     ShapeDesc shape;
     std::vector<MeshPart> parts;
+    friend bool operator==(const MeshDesc&, const MeshDesc&) = default;
 
     template <class V>
     void Reflect(V& v) {

@@ -12,11 +12,13 @@ namespace engine {
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
     : Renderer(other), mesh(other.mesh), materialName(other.materialName), castShadows(other.castShadows),
-      mesh_(other.mesh_), meshKey_(other.meshKey_), shared_(other.instance_ ? other.instance_ : other.shared_) {}
+      mesh_(other.mesh_), built_(other.built_), explicitMesh_(other.explicitMesh_), shared_(other.instance_ ? other.instance_ : other.shared_) {}
 
 void MeshRenderer::Resolve() {
-    if (!mesh_ || (!meshKey_.empty() && meshKey_ != mesh.Key())) {
-        meshKey_ = mesh.Key();
+    // Data or code may edit `mesh` at any time; comparing is cheap, building is not.
+    if (!mesh_ || (!explicitMesh_ && !(built_ == mesh))) {
+        built_ = mesh;
+        explicitMesh_ = false;
         mesh_ = meshes::Shared(mesh);
     }
     if (!shared_) {
@@ -52,7 +54,7 @@ const Mesh& MeshRenderer::sharedMesh() {
 
 void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> m) {
     mesh_ = std::move(m);
-    meshKey_.clear();  // an explicit mesh is kept until SetMesh again
+    explicitMesh_ = mesh_ != nullptr;  // kept until SetMesh again
     if (!mesh_) Resolve();
 }
 

@@ -56,7 +56,8 @@ public:
 private:
     void Resolve();
     std::shared_ptr<const Mesh> mesh_;
-    std::string meshKey_;
+    MeshDesc built_;          // the description mesh_ was made from
+    bool explicitMesh_ = false;
     std::shared_ptr<Material> shared_;
     std::shared_ptr<Material> instance_;
 };
