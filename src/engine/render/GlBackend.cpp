@@ -569,12 +569,17 @@ struct GlBackend::Impl {
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_CULL_FACE);
+        // Back faces only: half the triangles to bin, and the lit faces sit in
+        // front of the stored depth, which keeps them free of acne.
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glCullFace(GL_FRONT);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(depthProgram);
         for (const Batch& b : casters) DrawBatch(b);
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glCullFace(GL_BACK);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return true;
     }

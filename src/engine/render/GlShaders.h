@@ -45,6 +45,7 @@ out vec3 vWorld;
 out vec4 vColor;
 out vec2 vUv;
 out vec4 vShadow;
+out float vFog;
 void main() {
     mat4 m = mat4(aM0, aM1, aM2, aM3);
     vec4 world = m * vec4(aPos, 1.0);
@@ -57,6 +58,8 @@ void main() {
     vColor = aColor;
     vUv = aUv;
     vShadow = uLightViewProj * world;
+    // Linear fog varies slowly across a triangle; per vertex saves the fragments.
+    vFog = uFogColor.a > 0.5 ? clamp((length(world.xyz - uCameraPos.xyz) - uFogParams.x) * uFogParams.y, 0.0, 1.0) : 0.0;
     gl_Position = uViewProj * world;
 }
 )";
@@ -70,6 +73,7 @@ in vec3 vWorld;
 in vec4 vColor;
 in vec2 vUv;
 in vec4 vShadow;
+in float vFog;
 out vec4 fragColor;
 
 float Shadow(vec3 n, vec3 toLight) {
@@ -107,17 +111,14 @@ void main() {
         vec3 diffuse = uLightColor.rgb * uLightDir.w * wrapped * lit;
         float gloss = uParams.y;
         vec3 h = normalize(toLight + toEye);
-        float spec = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, gloss)) * gloss * 0.45 * lit;
+        float spec = 0.0;
+        if (gloss > 0.0) spec = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, gloss)) * gloss * 0.45 * lit;
         float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * uParams.x * (0.45 + 0.55 * wrapped);
         // The rim takes on the surface's own colour, so edges glow rather than fade to white.
         vec3 rimColor = uRimColor.rgb * mix(base.rgb, vec3(1.0), 0.4);
         color = base.rgb * (ambient + diffuse) + uLightColor.rgb * spec + rimColor * rim + emission;
     }
-    if (uFogColor.a > 0.5) {
-        float f = clamp((length(vWorld - uCameraPos.xyz) - uFogParams.x) * uFogParams.y, 0.0, 1.0);
-        color = mix(color, uFogColor.rgb, f);
-    }
-    fragColor = vec4(color, base.a);
+    fragColor = vec4(mix(color, uFogColor.rgb, vFog), base.a);
 }
 )";
 

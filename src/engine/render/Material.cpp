@@ -19,7 +19,7 @@ Material::Material(std::string shader) : shader_(std::move(shader)), id_(gNextMa
     properties_.emplace("_MainTex", std::shared_ptr<const Texture>{});
     properties_.emplace("_EmissionMap", std::shared_ptr<const Texture>{});
     properties_.emplace("_Rim", 0.25f);
-    properties_.emplace("_Glossiness", 0.3f);
+    properties_.emplace("_Glossiness", 0.0f);
     properties_.emplace("_StencilComp", int(CompareFunction::Always));
     properties_.emplace("_Stencil", 0);
 }

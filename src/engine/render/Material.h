@@ -102,7 +102,7 @@ struct MaterialDef {
     Color emissionColor{0, 0, 0, 1};
     std::string texture;        // "_MainTex", a path under the data folder
     float rim = 0.25f;          // "_Rim", strength of the rim light
-    float smoothness = 0.3f;    // "_Glossiness", size of the soft highlight
+    float smoothness = 0;       // "_Glossiness": 0 matte, up to 1 a small bright highlight
     int stencilComp = 8;        // "_StencilComp"
     int stencilRef = 0;         // "_Stencil"
 

@@ -13,6 +13,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 
+// Mesa leaks a few bytes from a module it unloads; the leak report cannot
+// name it, so leak checking is off for this GL executable (the environment
+// the test registration sets does not reach it).
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace engine {
 namespace {
 
