@@ -161,6 +161,7 @@ struct GlBackend::Impl {
     std::vector<SpriteRun> spriteRuns;
     std::vector<UiVertex> ui;
     int drawCalls = 0;
+    int culled = 0;
     bool reportedError = false;
 
     explicit Impl(bool es) : gles(es) {
@@ -455,24 +456,47 @@ struct GlBackend::Impl {
         casters.clear();
         std::vector<int> order;
         order.reserve(q.meshes.size());
-        std::vector<int> blended;
+        std::vector<int> blended, offscreenCasters;
+        // The view's six planes (from the view-projection's rows), for
+        // skipping meshes whose bounding sphere is wholly outside.
+        Mat4 vp = glm::transpose(cam.ViewProjection());
+        Vec4 planes[6] = {vp[3] + vp[0], vp[3] - vp[0], vp[3] + vp[1], vp[3] - vp[1], vp[3] + vp[2], vp[3] - vp[2]};
+        for (Vec4& p : planes) p /= glm::length(Vec3(p));
+        culled = 0;
         for (int i = 0; i < int(q.meshes.size()); ++i) {
             const MeshDraw& d = q.meshes[std::size_t(i)];
             if (!d.mesh || !d.material || d.mesh->indices.empty()) continue;
+            Bounds local = d.mesh->bounds();
+            Vec3 center = Vec3(d.model * Vec4(local.center(), 1));
+            float scale = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
+                                    glm::length(Vec3(d.model[2]))});
+            float radius = glm::length(local.size()) * 0.5f * scale;
+            bool outside = false;
+            for (const Vec4& p : planes)
+                if (glm::dot(Vec3(p), center) + p.w < -radius) outside = true;
+            if (outside) {
+                ++culled;
+                if (d.castShadows && !d.material->transparent()) offscreenCasters.push_back(i);
+                continue;
+            }
             if (d.material->transparent())
                 blended.push_back(i);
             else
                 order.push_back(i);
         }
+        Vec3 eye = cam.transform().position();
+        Vec3 forward = cam.transform().forward();
+        // Near to far inside each batch, so the depth test rejects hidden
+        // fragments before they are shaded.
+        std::vector<float> depth(q.meshes.size());
+        for (int i : order) depth[std::size_t(i)] = glm::dot(Vec3(q.meshes[std::size_t(i)].model[3]) - eye, forward);
         std::sort(order.begin(), order.end(), [&](int a, int b) {
             const MeshDraw& x = q.meshes[std::size_t(a)];
             const MeshDraw& y = q.meshes[std::size_t(b)];
             if (x.material->id() != y.material->id()) return x.material->id() < y.material->id();
             if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
-            return a < b;
+            return depth[std::size_t(a)] < depth[std::size_t(b)];
         });
-        Vec3 eye = cam.transform().position();
-        Vec3 forward = cam.transform().forward();
         std::sort(blended.begin(), blended.end(), [&](int a, int b) {
             float da = glm::dot(Vec3(q.meshes[std::size_t(a)].model[3]) - eye, forward);
             float db = glm::dot(Vec3(q.meshes[std::size_t(b)].model[3]) - eye, forward);
@@ -492,7 +516,7 @@ struct GlBackend::Impl {
         emit(order, opaque);
         emit(blended, transparent);
         // Shadow casters: the same instances, grouped by mesh only.
-        std::vector<int> cast;
+        std::vector<int> cast = offscreenCasters;  // shadows reach in from outside the view
         for (int i : order)
             if (q.meshes[std::size_t(i)].castShadows) cast.push_back(i);
         std::sort(cast.begin(), cast.end(), [&](int a, int b) {
@@ -994,6 +1018,7 @@ struct GlBackend::Impl {
             }
             glDisable(GL_STENCIL_TEST);
             stats.batches = int(opaque.size() + transparent.size());
+            stats.culled = culled;
 
             // Lines and world text in the scene's depth, then see-through meshes
             // and particles over them.

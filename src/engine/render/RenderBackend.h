@@ -23,6 +23,7 @@ struct FrameStats {
     int meshes = 0;       // mesh draws submitted
     int batches = 0;      // GL draw calls for meshes (instanced batches)
     int drawCalls = 0;    // every GL draw call of the frame
+    int culled = 0;       // mesh draws outside the view, not drawn (shadows still cast)
     int billboards = 0;
     int lines = 0;
     int texts = 0;

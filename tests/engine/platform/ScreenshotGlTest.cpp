@@ -59,6 +59,9 @@ struct Fixture {
         cube.transform().SetPosition({0, 0.5f, 0});
         auto& cubeRenderer = cube.AddComponent<MeshRenderer>();
         cubeRenderer.materialName = "Red";
+        GameObject& behind = scene.CreateGameObject("Behind the camera");
+        behind.transform().SetPosition({0, 3, -12});
+        behind.AddComponent<MeshRenderer>().materialName = "Red";
 
         DrawQuad image;
         image.transform = glm::mat3(glm::vec3(40, 0, 0), glm::vec3(0, 40, 0), glm::vec3(8, 8, 1));
@@ -92,6 +95,8 @@ TEST(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
     app.ScreenshotAtFrame(path, 2);
     app.Run(f.scene, 3);
     ASSERT_EQ(app.screenshotState(), platform::App::ScreenshotState::Written);
+    EXPECT_EQ(app.backend().stats().meshes, 3);
+    EXPECT_EQ(app.backend().stats().culled, 1) << "the cube behind the camera is not drawn";
 
     Image shot;
     ASSERT_TRUE(ReadImage(path, shot));
