@@ -990,7 +990,7 @@ struct GlBackend::Impl {
             Color fog = rs->fogUsesBackground ? bg : rs->fogColor;
             frameBlock.fogColor = Vec4(fog.r, fog.g, fog.b, rs->fog ? 1.0f : 0.0f);
             float span = std::max(0.001f, rs->fogEnd - rs->fogStart);
-            frameBlock.fogParams = Vec4(rs->fogStart, 1.0f / span, 0, 0);
+            frameBlock.fogParams = Vec4(rs->fogStart, 1.0f / span, 0, rs->softShadows ? 1.0f : 0.0f);
             frameBlock.rimColor = V(rs->rimColor);
 
             BuildBatches(q, *cam);

@@ -16,7 +16,7 @@ layout(std140) uniform Frame {
     vec4 uAmbientSky;
     vec4 uAmbientGround;
     vec4 uFogColor;       // rgb; a: 1 when fog is on
-    vec4 uFogParams;      // start, 1 / (end - start), shadow texel size, 0
+    vec4 uFogParams;      // start, 1 / (end - start), shadow texel size, 1 for soft shadows
     vec4 uRimColor;
 };
 )";
@@ -83,7 +83,9 @@ float Shadow(vec3 n, vec3 toLight) {
     float texel = uFogParams.z;
     float bias = texel * (0.6 + 1.5 * (1.0 - clamp(dot(n, toLight), 0.0, 1.0)));
     float z = p.z - bias;
-    // Four bilinear comparisons in a rotated grid: a soft edge for four taps.
+    // One bilinear comparison when soft shadows are off; else four in a
+    // rotated grid, a soft edge for four taps.
+    if (uFogParams.w < 0.5) return mix(1.0, texture(uShadowMap, vec3(p.xy, z)), uLightColor.a);
     float s = texture(uShadowMap, vec3(p.xy + vec2( 1.2,  0.4) * texel, z));
     s += texture(uShadowMap, vec3(p.xy + vec2(-1.2, -0.4) * texel, z));
     s += texture(uShadowMap, vec3(p.xy + vec2(-0.4,  1.2) * texel, z));
