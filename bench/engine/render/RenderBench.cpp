@@ -179,6 +179,7 @@ void BM_RenderedFrame(benchmark::State& state) {
         return;
     }
     BusyScene s;
+    if (auto* look = s.scene.FindObjectOfType<RenderSettings>()) look->softShadows = state.range(0) == 1;
     app.uiSource = [&] { return &s.ui; };
     if (const char* shot = std::getenv("FORGEFALL_BENCH_SHOT")) app.ScreenshotAtFrame(shot, 3);
     for (int i = 0; i < 5; ++i) app.Frame(s.scene);
@@ -192,7 +193,8 @@ void BM_RenderedFrame(benchmark::State& state) {
     state.counters["billboards"] = app.backend().stats().billboards;
     state.counters["uiItems"] = app.backend().stats().uiItems;
 }
-BENCHMARK(BM_RenderedFrame)->Unit(benchmark::kMillisecond)->MinTime(3)->Repetitions(5)->ReportAggregatesOnly(true);
+// Argument: soft shadows (1) or one tap per pixel (0).
+BENCHMARK(BM_RenderedFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // In a real window (run under a display, e.g. Xvfb) frames are paced to the
 // target rate: this reports the frame period the game sees, 1/60 s when the
