@@ -5,6 +5,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBrain.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/VirtualCamera.h"
 #include "engine/ui/Canvas.h"
@@ -44,6 +46,12 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<engine::CharacterController>();
     registry.Add<engine::Camera>();
     registry.Add<engine::CameraBrain>();
+    registry.Add<engine::MaterialCatalog>();
+    registry.Add<engine::MeshRenderer>();
+    registry.Add<engine::LineRenderer>();
+    registry.Add<engine::TextMesh>();
+    registry.Add<engine::Light>();
+    registry.Add<engine::RenderSettings>();
     registry.Add<engine::VirtualCamera>();
     registry.Add<engine::ParticleSystem>();
     registry.Add<engine::Canvas>();

@@ -306,7 +306,7 @@ void App::ScreenshotAtFrame(std::string path, long frame) {
 }
 
 bool App::SaveScreenshot(const std::string& path) {
-    Image image;
+    PixelImage image;
     if (!backend_ || !backend_->ReadPixels(image)) {
         Log::Error("platform", "SCREENSHOT: [{0}] the {1} renderer has no pixels to save", path,
                    backend_ ? backend_->name() : "missing");

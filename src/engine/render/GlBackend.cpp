@@ -1075,7 +1075,7 @@ void GlBackend::RenderUi(const DrawList2D& ui) {
     impl_->DrawUi(ui, std::max(1, Screen::width()), std::max(1, Screen::height()));
 }
 
-bool GlBackend::ReadPixels(Image& out) {
+bool GlBackend::ReadPixels(PixelImage& out) {
     int w = std::max(1, Screen::width()), h = std::max(1, Screen::height());
     std::vector<std::uint8_t> raw(std::size_t(w) * std::size_t(h) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

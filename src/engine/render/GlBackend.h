@@ -29,7 +29,7 @@ public:
     GlBackend& operator=(const GlBackend&) = delete;
 
     void RenderFrame(Scene& scene, const DrawList2D* ui) override;
-    bool ReadPixels(Image& out) override;
+    bool ReadPixels(PixelImage& out) override;
     const char* name() const override { return "gl"; }
     bool ok() const;
 

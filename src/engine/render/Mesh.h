@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
 
@@ -23,12 +24,13 @@ namespace engine {
 
 enum class MeshShape { Cube, BevelBox, Cylinder, Cone, Sphere, Capsule, Plane, Quad };
 
-template <class T>
-struct EnumNames;
 template <>
 struct EnumNames<MeshShape> {
-    static constexpr const char* names[] = {"cube", "bevelBox", "cylinder", "cone",
-                                            "sphere", "capsule", "plane", "quad"};
+    static constexpr EnumName<MeshShape> values[] = {
+        {MeshShape::Cube, "cube"},       {MeshShape::BevelBox, "bevelBox"}, {MeshShape::Cylinder, "cylinder"},
+        {MeshShape::Cone, "cone"},       {MeshShape::Sphere, "sphere"},     {MeshShape::Capsule, "capsule"},
+        {MeshShape::Plane, "plane"},     {MeshShape::Quad, "quad"},
+    };
 };
 
 struct Vertex {

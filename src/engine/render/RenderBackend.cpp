@@ -13,7 +13,7 @@
 
 namespace engine {
 
-Color Image::At(int x, int y) const {
+Color PixelImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
     std::size_t i = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
     return {pixels[i] / 255.0f, pixels[i + 1] / 255.0f, pixels[i + 2] / 255.0f, pixels[i + 3] / 255.0f};
@@ -37,7 +37,7 @@ const Camera* RenderBackend::Gather(Scene& scene, const DrawList2D* ui) {
     return camera_;
 }
 
-bool WritePng(const std::string& path, const Image& image) {
+bool WritePng(const std::string& path, const PixelImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4) {
         Log::Error("render", "SCREENSHOT: [{0}] has no pixels to write", path);
@@ -50,7 +50,7 @@ bool WritePng(const std::string& path, const Image& image) {
     return true;
 }
 
-bool ReadImage(const std::string& path, Image& out) {
+bool ReadImage(const std::string& path, PixelImage& out) {
     int w = 0, h = 0, n = 0;
     stbi_set_flip_vertically_on_load(0);
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);

@@ -32,7 +32,7 @@ struct FrameStats {
 };
 
 // An RGBA8 image, rows top to bottom (as image files store them).
-struct Image {
+struct PixelImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
@@ -46,7 +46,7 @@ public:
     virtual void RenderFrame(Scene& scene, const DrawList2D* ui) = 0;
     // The last rendered frame as it is on the screen; false when the back end
     // has no pixels (null back end) or reading failed.
-    virtual bool ReadPixels(Image& out) = 0;
+    virtual bool ReadPixels(PixelImage& out) = 0;
     virtual const char* name() const = 0;
 
     const RenderQueue& queue() const { return queue_; }
@@ -65,13 +65,13 @@ protected:
 class NullBackend final : public RenderBackend {
 public:
     void RenderFrame(Scene& scene, const DrawList2D* ui) override { Gather(scene, ui); }
-    bool ReadPixels(Image&) override { return false; }
+    bool ReadPixels(PixelImage&) override { return false; }
     const char* name() const override { return "null"; }
 };
 
 // Writes a PNG; logs a "render" error naming the path and returns false on failure.
-bool WritePng(const std::string& path, const Image& image);
+bool WritePng(const std::string& path, const PixelImage& image);
 // Reads a PNG (or any stb_image format) into rows top to bottom.
-bool ReadImage(const std::string& path, Image& out);
+bool ReadImage(const std::string& path, PixelImage& out);
 
 }  // namespace engine

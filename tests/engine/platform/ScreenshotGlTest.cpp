@@ -98,7 +98,7 @@ TEST(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
     EXPECT_EQ(app.backend().stats().meshes, 3);
     EXPECT_EQ(app.backend().stats().culled, 1) << "the cube behind the camera is not drawn";
 
-    Image shot;
+    PixelImage shot;
     ASSERT_TRUE(ReadImage(path, shot));
     ASSERT_EQ(shot.width, Screen::width());
     ASSERT_EQ(shot.height, Screen::height());
