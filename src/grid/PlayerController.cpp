@@ -214,7 +214,7 @@ bool PlayerController::MergeQueue::Contains(const IMergeable& mergeable) const {
 void PlayerController::MergeQueue::Add(IMergeable& mergeable) {
     if (isFinished_ || Contains(mergeable)) return;
     mergeables.push_back(&mergeable);
-    live_.emplace_back(&mergeable.Transform());
+    live_.emplace_back(&mergeable.Transform().gameObject());
     if (links.haptic) links.haptic(Haptic::LightImpact);
 }
 
@@ -223,7 +223,7 @@ engine::Vec3 PlayerController::MergeQueue::Center() const {
     int count = 0;
     for (std::size_t i = 0; i < live_.size(); ++i)
         if (IsLive(i)) {
-            sum += live_[i]->position();
+            sum += live_[i]->transform().position();
             ++count;
         }
     return count ? sum / static_cast<float>(count) : engine::Vec3(0);
@@ -248,7 +248,8 @@ void PlayerController::MergeQueue::Merge() {
     if (!column)
         engine::Log::Warning("grid", "PlayerController: no active column; the items fuse where they are");
     target_ = column ? engine::Vec3(column->x, c.y, column->z) : c;
-    levelObject_ = engine::Ref<engine::Transform>(links.levelTransform ? links.levelTransform() : nullptr);
+    engine::Transform* levelTransform = links.levelTransform ? links.levelTransform() : nullptr;
+    levelObject_ = levelTransform ? &levelTransform->gameObject() : nullptr;
     hadLevel_ = static_cast<bool>(levelObject_);
     last_ = flights.back();
     flying_ = true;
@@ -276,16 +277,18 @@ void PlayerController::MergeQueue::FinishMerge() {
     flying_ = false;
     // The level the items flew in has gone (a reset during the flight): there is
     // nothing to fall through, so nothing is made.
+    // Items still in the air when the last one vanished belong to this merge too.
+    for (std::size_t i = 0; i < last_ && i < live_.size(); ++i) DestroyItem(i);
     if (hadLevel_ && !levelObject_.IsAlive()) {
         DestroyItem(last_);
         return;
     }
     engine::Scene* scene = engine::Scene::Current();
-    if (last_ < live_.size() && live_[last_].Get()) scene = &live_[last_]->gameObject().scene();
+    if (last_ < live_.size() && live_[last_].Get()) scene = &live_[last_]->scene();
     engine::GameObject* prefab = data ? data->GetPrefab(level_, true) : nullptr;
     engine::GameObject* fused = nullptr;
     if (prefab && scene)
-        fused = &scene->Instantiate(*prefab, target_, engine::Quat(1, 0, 0, 0), levelObject_.Get());
+        fused = &scene->Instantiate(*prefab, target_, engine::Quat(1, 0, 0, 0), levelObject_ ? &levelObject_->transform() : nullptr);
     if (fused && links.startFused) links.startFused(*fused, level_);
     DestroyItem(last_);
     if (!fused) {
@@ -300,7 +303,7 @@ void PlayerController::MergeQueue::FinishMerge() {
 }
 
 void PlayerController::MergeQueue::DestroyItem(std::size_t index) {
-    if (index < live_.size() && live_[index].IsAlive()) live_[index]->gameObject().scene().Destroy(live_[index]->gameObject());
+    if (index < live_.size() && live_[index].IsAlive()) live_[index]->scene().Destroy(*live_[index]);
 }
 
 void PlayerController::MergeQueue::DestroyQueue() {

@@ -127,14 +127,14 @@ public:
 
         bool isFinished_ = false;
         bool flying_ = false;
-        // Parallel to mergeables: the items' transforms, which say when an item is gone.
-        std::vector<engine::Ref<engine::Transform>> live_;
+        // Parallel to mergeables: the items' objects, which say when an item is gone.
+        std::vector<engine::Ref<engine::GameObject>> live_;
         // Set by Merge.
         int level_ = 0;
         engine::Vec3 target_{0};
         std::size_t last_ = 0;
         // The level object the fused item goes under, taken when the merge starts.
-        engine::Ref<engine::Transform> levelObject_;
+        engine::Ref<engine::GameObject> levelObject_;
         bool hadLevel_ = false;
         // Flights hold a weak copy, so a completion after the queue is gone does nothing.
         std::shared_ptr<MergeQueue*> self_;
