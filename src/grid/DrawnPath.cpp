@@ -4,13 +4,9 @@
 #include "camera/CameraController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "flow/LevelsGenerator.h"
 #include "grid/Grid.h"
 
-std::function<Grid*()> DrawnPath::itemsGrid = [] {
-    Level* level = LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr;
-    return level ? level->GridItems() : nullptr;
-};
+std::function<Grid*()> DrawnPath::itemsGrid = [] { return static_cast<Grid*>(nullptr); };
 std::function<void(engine::Component&, const std::vector<engine::Vec3>&)> DrawnPath::setLinePoints;
 std::function<void(engine::Vec3, engine::Color, float)> DrawnPath::debugPoint;
 

@@ -24,7 +24,8 @@ class DrawnPath : public engine::Component {
     ENGINE_COMPONENT(DrawnPath)
 
 public:
-    // The current level's item grid, or null; the default asks the levels generator.
+    // The current level's item grid, or null (the default: PlayerController::UseGameLinks
+    // puts in the level's).
     static std::function<Grid*()> itemsGrid;
     // Hands the trail to the line renderer: its point count and all points in order.
     static std::function<void(engine::Component& line, const std::vector<engine::Vec3>& points)>

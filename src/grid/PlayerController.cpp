@@ -9,17 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/EventSystem.h"
-#include "flow/LevelsGenerator.h"
-#include "grid/Grid.h"
 #include "input/InputController.h"
-
-namespace {
-
-Level* CurrentLevel() {
-    return LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr;
-}
-
-}  // namespace
 
 // [SECTION] Links
 
@@ -27,26 +17,9 @@ PlayerController::Links PlayerController::links = PlayerController::DefaultLinks
 
 PlayerController::Links PlayerController::DefaultLinks() {
     Links l;
-    l.mergeData = []() -> ::MergeQueueData* {
-        Level* level = CurrentLevel();
-        return level ? level->MergeQueueData() : nullptr;
-    };
-    l.levelTransform = []() -> engine::Transform* {
-        Level* level = CurrentLevel();
-        return level ? &level->transform() : nullptr;
-    };
-    // The active column's cell on the column grid, which is what the level
-    // reports as its column point.
-    l.columnPoint = []() -> std::optional<engine::Vec3> {
-        Level* level = CurrentLevel();
-        Grid* columns = level ? level->GridColumns() : nullptr;
-        if (!columns) return std::nullopt;
-        const int i = level->currentColumnIndex;
-        const auto& cells = columns->Cells();
-        if (i < 0 || i >= static_cast<int>(cells.size()) || !cells[static_cast<std::size_t>(i)])
-            return std::nullopt;
-        return cells[static_cast<std::size_t>(i)]->Position();
-    };
+    l.mergeData = [] { return static_cast<::MergeQueueData*>(nullptr); };
+    l.levelTransform = [] { return static_cast<engine::Transform*>(nullptr); };
+    l.columnPoint = [] { return std::optional<engine::Vec3>(); };
     l.joinable = &FindMergeable;
     l.popObstacle = [](engine::GameObject&) { return ObstacleKind::None; };
     l.startFused = [](engine::GameObject& fused, int level) {

@@ -6,17 +6,28 @@
 // item ladder, which then starts its fall.
 //
 // What the merge needs from the item, obstacle and level classes goes through
-// `links`, a small table of functions: the defaults reach what this library
-// can reach on its own, UseGameLinks() puts in the versions that speak to
-// Item, Obstacle and Level, and tests put fakes there. The defaults never
-// crash: without a level a press starts nothing; a hit nobody claims is
-// ignored.
+// `links`, a small table of functions, so the merge builds and is tested
+// without them: UseGameLinks() puts in the versions that speak to Item,
+// Obstacle and Level (and gives the trail its level's grid), tests put fakes
+// there. The defaults know no level and never crash: a press starts nothing
+// and a hit nobody claims is ignored.
 //
-// A queue whose flights are still running is kept alive by the controller
-// until its merge has finished, even when a newer press replaced it, so the
-// flights' completions never reach a freed queue. When the item that closes a
-// flight is gone before it lands (its tween died with it), the merge finishes
-// at once rather than leaving input switched off for good.
+// Rules of play:
+// - A drag starts only on a press over the scene, so taps on windows and
+//   buttons never drag the grid behind them; the pieces in `pressThroughUi`
+//   (the tutorial hint) count as scene.
+// - Only an item in a live cell, whose object is not being destroyed, joins;
+//   a hit on a child collider counts for the nearest ancestor with an item,
+//   and a hit that nothing claims is ignored.
+// - A queue whose flights are still running is kept alive by the controller
+//   until its merge has finished, even when a newer press replaced it, so the
+//   flights' completions never reach a freed queue, and its items cannot join
+//   another drag. When the item that closes a flight is gone before it lands
+//   (its tween died with it), the merge finishes at once; when the level went
+//   with it, nothing is made.
+// - A sum past the ladder gets the last step's template (the ladder logs the
+//   error); should no template come at all, the items are dropped and input is
+//   switched back on, since nothing falls that would switch it on later.
 #pragma once
 
 #include <cstdint>
@@ -72,10 +83,10 @@ public:
         // A development marker at a point for one frame.
         std::function<void(engine::Vec3 at, engine::Color color, float scale)> debugPoint;
     };
-    // What this library reaches by itself (see the class comment).
+    // No level, no obstacles; any mergeable in a live cell joins.
     static Links DefaultLinks();
-    // The versions that speak to Item, Obstacle and Level; defined beside the
-    // game's item and level classes (PlayerControllerLinks.cpp).
+    // The versions that speak to Item, Obstacle and Level, and the trail's
+    // grid (PlayerControllerLinks.cpp); called once at start-up.
     static void UseGameLinks();
     static Links links;
 

@@ -2,6 +2,8 @@
 // PlayerController::Links). Kept apart from PlayerController.cpp so that the
 // merge itself builds and is tested without those classes.
 #include "engine/core/Log.h"
+#include "grid/DrawnPath.h"
+#include "grid/Grid.h"
 #include "flow/Level.h"
 #include "flow/LevelsGenerator.h"
 #include "grid/PlayerController.h"
@@ -9,9 +11,25 @@
 #include "items/Item.h"
 #include "items/Obstacle.h"
 
+namespace {
+
+Level* CurrentLevel() {
+    return LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr;
+}
+
+}  // namespace
+
 void PlayerController::UseGameLinks() {
+    links.mergeData = []() -> ::MergeQueueData* {
+        Level* level = CurrentLevel();
+        return level ? level->MergeQueueData() : nullptr;
+    };
+    links.levelTransform = []() -> engine::Transform* {
+        Level* level = CurrentLevel();
+        return level ? &level->transform() : nullptr;
+    };
     links.columnPoint = []() -> std::optional<engine::Vec3> {
-        Level* level = LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr;
+        Level* level = CurrentLevel();
         if (!level) return std::nullopt;
         return level->CurrentColumntPoint();
     };
@@ -43,5 +61,9 @@ void PlayerController::UseGameLinks() {
     };
     links.announceMerged = [](engine::GameObject& fused) {
         if (auto* item = fused.GetComponent<Item>()) MergeQueue::OnMerged.Raise(*item);
+    };
+    DrawnPath::itemsGrid = []() -> Grid* {
+        Level* level = CurrentLevel();
+        return level ? level->GridItems() : nullptr;
     };
 }

@@ -370,15 +370,19 @@ TEST_P(PlayerControllerFlightTest, AMergeInTheAirEndsWithoutLeavingInputOffOrAQu
 
 const FlightCase kFlightCases[] = {
     {"ANewDragReplacesTheQueue",
-     [](MergeFixture& f, std::vector<TestItem*>&) {
+     [](MergeFixture& f, std::vector<TestItem*>& items) {
          f.player->SetIsEnabled(true);
-         f.Press(f.ScreenAt(f.CellPoint(8)));
+         // The new drag starts on an item in the air, then reaches a waiting one.
+         f.Press(f.ScreenAt(items[0]->transform().position()));
+         f.Hold(f.ScreenAt(items[0]->transform().position()));
+         f.Hold(f.ScreenAt(items[0]->transform().position()));
          f.Hold(f.ScreenAt(f.CellPoint(8)));
          ASSERT_NE(f.player->currentQueue, nullptr);
          EXPECT_EQ(f.player->currentQueue->mergeables.size(), 1u) << "the new drag has only its own item";
+         EXPECT_EQ(f.Count(PlayerController::Haptic::LightImpact), 3);
          EXPECT_EQ(f.player->FlyingQueuesCount(), 1u);
      },
-     true, 0.25f},
+     true, 0.2f},
     {"TheLastItemVanishes",
      [](MergeFixture& f, std::vector<TestItem*>& items) { f.scene.Destroy(items.back()->gameObject()); }, true,
      2 * MergeFixture::kFrame},
