@@ -236,6 +236,7 @@ TEST_F(PlayerControllerTest, AHitJoinsOnlyALiveItemInALiveCell) {
         SCOPED_TRACE(c.name);
         haptics.clear();
         TestItem& item = PlaceItem(4, 3, c.colliderOnChild, c.layer);
+        const engine::Ref<engine::GameObject> object = &item.gameObject();
         Frame();
         Press(ScreenAt(CellPoint(4)));
         c.prepare(item);
@@ -247,7 +248,7 @@ TEST_F(PlayerControllerTest, AHitJoinsOnlyALiveItemInALiveCell) {
         // Let go without a merge, so the next case starts clean.
         player->currentQueue->DestroyQueue();
         Release(Empty());
-        if (!item.IsDestroyed()) scene.Destroy(item.gameObject());
+        if (object.IsAlive()) scene.Destroy(*object);
         player->Clear();
         CellAt(4).Detach();
         Frame();
