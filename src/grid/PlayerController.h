@@ -151,6 +151,25 @@ public:
         std::shared_ptr<MergeQueue*> self_;
     };
 
+    // An upgrade like the merge data's, without Reset; kept for data that
+    // names it, the game itself buys upgrades from the merge data.
+    class Upgrade : private ::MergeQueueData::Upgrade {
+        using Base = ::MergeQueueData::Upgrade;
+
+    public:
+        using Base::currentLevel;
+        using Base::initialPrice;
+        using Base::levelsRange;
+        using Base::valueRange;
+        using Base::CurrentLevel;
+        using Base::IsLastLevel;
+        using Base::LevelUp;
+        using Base::Price;
+        using Base::Reflect;
+        using Base::SetCurrentLevel;
+        using Base::Value;
+    };
+
     // Set in Awake, cleared in OnDestroy.
     static inline PlayerController* Inctance = nullptr;
 
