@@ -10,7 +10,9 @@ std::function<Grid*()> DrawnPath::itemsGrid = [] { return static_cast<Grid*>(nul
 std::function<void(engine::Component&, const std::vector<engine::Vec3>&)> DrawnPath::setLinePoints;
 std::function<void(engine::Vec3, engine::Color, float)> DrawnPath::debugPoint;
 
-void DrawnPath::StartDraw() { isActive_ = true; }
+void DrawnPath::StartDraw() {
+    isActive_ = true;
+}
 
 void DrawnPath::Stop() {
     isActive_ = false;
@@ -18,10 +20,13 @@ void DrawnPath::Stop() {
     ShowPoints();
 }
 
-engine::Vec3 DrawnPath::GetPointOnPlane() { return PointOnPlane().value_or(engine::Vec3(0)); }
+engine::Vec3 DrawnPath::GetPointOnPlane() {
+    return PointOnPlane().value_or(engine::Vec3(0));
+}
 
 std::optional<engine::Vec3> DrawnPath::PointOnPlane() const {
-    CameraAgent* agent = CameraController::Instance ? CameraController::Instance->Camera() : nullptr;
+    CameraAgent* agent =
+        CameraController::Instance ? CameraController::Instance->Camera() : nullptr;
     Grid* grid = itemsGrid ? itemsGrid() : nullptr;
     if (!agent || !grid) return std::nullopt;
     const engine::Ray ray = agent->GetScreenPointerRay();

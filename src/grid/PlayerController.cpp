@@ -54,7 +54,9 @@ PlayerController::PlayerController(const PlayerController& other)
       previouslyClearedCells_(other.previouslyClearedCells_),
       isEnabled_(other.isEnabled_) {}
 
-void PlayerController::Awake() { Inctance = this; }
+void PlayerController::Awake() {
+    Inctance = this;
+}
 
 void PlayerController::OnDestroy() {
     if (Inctance == this) Inctance = nullptr;
@@ -62,15 +64,20 @@ void PlayerController::OnDestroy() {
     flyingQueues_.clear();
 }
 
-void PlayerController::Enable() { isEnabled_ = true; }
-void PlayerController::Disable() { isEnabled_ = false; }
+void PlayerController::Enable() {
+    isEnabled_ = true;
+}
+void PlayerController::Disable() {
+    isEnabled_ = false;
+}
 
 void PlayerController::Update() {
     // Flights are looked after also while input is off: that is when they run.
     // By index: a merge's event may start a new drag, which moves a queue here.
     if (currentQueue) currentQueue->FinishIfLastItemLost();
     for (std::size_t i = 0; i < flyingQueues_.size(); ++i) flyingQueues_[i]->FinishIfLastItemLost();
-    std::erase_if(flyingQueues_, [](const std::unique_ptr<MergeQueue>& q) { return !q->IsFlying(); });
+    std::erase_if(flyingQueues_,
+                  [](const std::unique_ptr<MergeQueue>& q) { return !q->IsFlying(); });
 
     if (!isEnabled_) return;
     const InputController* input = InputController::Instance;
@@ -104,7 +111,8 @@ void PlayerController::CreateQueue() {
     DropQueue();
     ::MergeQueueData* data = links.mergeData ? links.mergeData() : nullptr;
     if (!data) {
-        engine::Log::Warning("grid", "PlayerController: no level to merge on; the press starts no drag");
+        engine::Log::Warning("grid",
+                             "PlayerController: no level to merge on; the press starts no drag");
         return;
     }
     currentQueue = std::make_unique<MergeQueue>(*data);
@@ -117,20 +125,23 @@ void PlayerController::DropQueue() {
 
 void PlayerController::DetectMergeable() {
     if (!currentQueue || currentQueue->IsFinished()) return;
-    CameraAgent* agent = CameraController::Instance ? CameraController::Instance->Camera() : nullptr;
+    CameraAgent* agent =
+        CameraController::Instance ? CameraController::Instance->Camera() : nullptr;
     if (!agent) return;
     const engine::Ray ray = agent->GetScreenPointerRay();
     // Items pulse and new ones appear between physics steps; cast against what is shown.
     engine::Physics::SyncTransforms();
     engine::RaycastHit hit;
-    if (!engine::Physics::SphereCast(ray, kCastRadius, hit, kCastLength, static_cast<int>(mergeablesLayer)))
+    if (!engine::Physics::SphereCast(ray, kCastRadius, hit, kCastLength,
+                                     static_cast<int>(mergeablesLayer)))
         return;
     if (links.debugPoint) links.debugPoint(hit.point, {0, 1, 0, 1}, 0.2f);
     engine::GameObject* object = hit.gameObject();
     if (!object || object->IsDestroyed()) return;
 
     if (object->CompareTag("Obstacle")) {
-        const ObstacleKind kind = links.popObstacle ? links.popObstacle(*object) : ObstacleKind::None;
+        const ObstacleKind kind =
+            links.popObstacle ? links.popObstacle(*object) : ObstacleKind::None;
         if (kind == ObstacleKind::None) return;
         if (kind == ObstacleKind::Dynamite)
             currentQueue->DestroyQueue();
@@ -150,8 +161,9 @@ void PlayerController::DetectMergeable() {
 }
 
 bool PlayerController::IsInFlight(const IMergeable& mergeable) const {
-    return std::any_of(flyingQueues_.begin(), flyingQueues_.end(),
-                       [&](const std::unique_ptr<MergeQueue>& q) { return q->Contains(mergeable); });
+    return std::any_of(
+        flyingQueues_.begin(), flyingQueues_.end(),
+        [&](const std::unique_ptr<MergeQueue>& q) { return q->Contains(mergeable); });
 }
 
 void PlayerController::FinishQueue() {
@@ -164,7 +176,9 @@ void PlayerController::AddCell(Cell& cell) {
     previouslyClearedCells_.emplace_back(&cell);
 }
 
-void PlayerController::Clear() { previouslyClearedCells_.clear(); }
+void PlayerController::Clear() {
+    previouslyClearedCells_.clear();
+}
 
 void PlayerController::Play(Haptic haptic) const {
     if (links.haptic) links.haptic(haptic);
@@ -216,10 +230,12 @@ void PlayerController::MergeQueue::Merge() {
     long long sum = 0;
     for (std::size_t i : flights) sum += mergeables[i]->Level();
     level_ = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-    const std::optional<engine::Vec3> column = links.columnPoint ? links.columnPoint() : std::nullopt;
+                                                    std::numeric_limits<int>::max()));
+    const std::optional<engine::Vec3> column =
+        links.columnPoint ? links.columnPoint() : std::nullopt;
     if (!column)
-        engine::Log::Warning("grid", "PlayerController: no active column; the items fuse where they are");
+        engine::Log::Warning("grid",
+                             "PlayerController: no active column; the items fuse where they are");
     target_ = column ? engine::Vec3(column->x, c.y, column->z) : c;
     engine::Transform* levelTransform = links.levelTransform ? links.levelTransform() : nullptr;
     levelObject_ = levelTransform ? &levelTransform->gameObject() : nullptr;
@@ -261,13 +277,15 @@ void PlayerController::MergeQueue::FinishMerge() {
     engine::GameObject* prefab = data ? data->GetPrefab(level_, true) : nullptr;
     engine::GameObject* fused = nullptr;
     if (prefab && scene)
-        fused = &scene->Instantiate(*prefab, target_, engine::Quat(1, 0, 0, 0), levelObject_ ? &levelObject_->transform() : nullptr);
+        fused = &scene->Instantiate(*prefab, target_, engine::Quat(1, 0, 0, 0),
+                                    levelObject_ ? &levelObject_->transform() : nullptr);
     if (fused && links.startFused) links.startFused(*fused, level_);
     DestroyItem(last_);
     if (!fused) {
         // Nothing falls, so nothing would ever switch input back on.
-        engine::Log::Error("grid", "PlayerController: no item to make for level {0}; the merged items are gone",
-                           level_);
+        engine::Log::Error(
+            "grid", "PlayerController: no item to make for level {0}; the merged items are gone",
+            level_);
         if (Inctance) Inctance->SetIsEnabled(true);
         return;
     }
@@ -276,7 +294,8 @@ void PlayerController::MergeQueue::FinishMerge() {
 }
 
 void PlayerController::MergeQueue::DestroyItem(std::size_t index) {
-    if (index < live_.size() && live_[index].IsAlive()) live_[index]->scene().Destroy(*live_[index]);
+    if (index < live_.size() && live_[index].IsAlive())
+        live_[index]->scene().Destroy(*live_[index]);
 }
 
 void PlayerController::MergeQueue::DestroyQueue() {

@@ -158,16 +158,16 @@ public:
 
     public:
         using Base::currentLevel;
-        using Base::initialPrice;
-        using Base::levelsRange;
-        using Base::valueRange;
         using Base::CurrentLevel;
+        using Base::initialPrice;
         using Base::IsLastLevel;
+        using Base::levelsRange;
         using Base::LevelUp;
         using Base::Price;
         using Base::Reflect;
         using Base::SetCurrentLevel;
         using Base::Value;
+        using Base::valueRange;
     };
 
     // Set in Awake, cleared in OnDestroy.

@@ -2,10 +2,10 @@
 // PlayerController::Links). Kept apart from PlayerController.cpp so that the
 // merge itself builds and is tested without those classes.
 #include "engine/core/Log.h"
-#include "grid/DrawnPath.h"
-#include "grid/Grid.h"
 #include "flow/Level.h"
 #include "flow/LevelsGenerator.h"
+#include "grid/DrawnPath.h"
+#include "grid/Grid.h"
 #include "grid/PlayerController.h"
 #include "items/Dynamite.h"
 #include "items/Item.h"
@@ -50,8 +50,9 @@ void PlayerController::UseGameLinks() {
     links.startFused = [](engine::GameObject& fused, int level) {
         auto* item = fused.GetComponent<Item>();
         if (!item) {
-            engine::Log::Error("grid", "PlayerController: the item template '{0}' has no Item; input comes back",
-                               fused.name);
+            engine::Log::Error(
+                "grid", "PlayerController: the item template '{0}' has no Item; input comes back",
+                fused.name);
             if (Inctance) Inctance->Enable();
             return;
         }

@@ -111,22 +111,27 @@ public:
         engine::GameObject& cameraObject = scene.CreateGameObject("Main Camera");
         camera = &cameraObject.AddComponent<engine::Camera>();
         auto& agent = cameraObject.AddComponent<CameraAgent>();
-        scene.CreateGameObject("CameraController").AddComponent<CameraController>().SetCamera(&agent);
+        scene.CreateGameObject("CameraController")
+            .AddComponent<CameraController>()
+            .SetCamera(&agent);
 
         levelObject = &scene.CreateGameObject("Level");
-        engine::GameObject& gridObject = scene.CreateGameObject("GridItems", &levelObject->transform());
+        engine::GameObject& gridObject =
+            scene.CreateGameObject("GridItems", &levelObject->transform());
         gridObject.transform().SetPosition({0, 0, 10});
         {
             engine::AwakeBatch batch(scene);
             for (int i = 0; i < 9; ++i) {
-                engine::GameObject& go = scene.CreateGameObject("Cell " + std::to_string(i), &gridObject.transform());
+                engine::GameObject& go =
+                    scene.CreateGameObject("Cell " + std::to_string(i), &gridObject.transform());
                 go.transform().SetLocalPosition(CellOffset(i));
                 go.AddComponent<Cell>();
             }
             grid = &gridObject.AddComponent<Grid>();
         }
 
-        data = &scene.CreateGameObject("MergeData", &scene.Templates().transform()).AddComponent<MergeQueueData>();
+        data = &scene.CreateGameObject("MergeData", &scene.Templates().transform())
+                    .AddComponent<MergeQueueData>();
         data->ranges = {{{1, 1}, &Template("Dagger")}, {{2, 2}, &Template("Blade")}};
 
         engine::GameObject& pathObject = scene.CreateGameObject("DrawnPath");
@@ -158,7 +163,8 @@ public:
         links.haptic = [this](PlayerController::Haptic h) { haptics.push_back(h); };
         PlayerController::links = links;
         DrawnPath::itemsGrid = [this] { return grid; };
-        DrawnPath::setLinePoints = [](engine::Component& renderer, const std::vector<engine::Vec3>& points) {
+        DrawnPath::setLinePoints = [](engine::Component& renderer,
+                                      const std::vector<engine::Vec3>& points) {
             auto& l = dynamic_cast<TestLine&>(renderer);
             l.points = points;
             ++l.updates;
@@ -173,7 +179,9 @@ public:
     }
 
     static engine::Vec3 CellOffset(int i) { return {(i % 3 - 1) * 1.5f, (i / 3 - 1) * 1.5f, 0}; }
-    engine::Vec3 CellPoint(int i) const { return grid->Cells()[static_cast<std::size_t>(i)]->Position(); }
+    engine::Vec3 CellPoint(int i) const {
+        return grid->Cells()[static_cast<std::size_t>(i)]->Position();
+    }
     Cell& CellAt(int i) { return *grid->Cells()[static_cast<std::size_t>(i)]; }
 
     engine::GameObject& Template(const std::string& kind) {

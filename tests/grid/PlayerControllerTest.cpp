@@ -52,8 +52,7 @@ TEST_F(PlayerControllerTest, ADragThroughThreeItemsFusesThemIntoOneItemOfTheSumA
         EXPECT_TRUE(path->IsActive());
         EXPECT_FALSE(path->points.empty()) << "the trail follows the finger";
         ASSERT_NE(player->currentQueue, nullptr);
-        EXPECT_EQ(player->currentQueue->mergeables,
-                  (std::vector<IMergeable*>{&a, &b, &d}));
+        EXPECT_EQ(player->currentQueue->mergeables, (std::vector<IMergeable*>{&a, &b, &d}));
         EXPECT_EQ(Count(Haptic::LightImpact), 3);
 
         Release(ScreenAt(CellPoint(4)));
@@ -74,7 +73,8 @@ TEST_F(PlayerControllerTest, ADragThroughThreeItemsFusesThemIntoOneItemOfTheSumA
         // 8 is past the two-step ladder: the last step's template, with the error line.
         EXPECT_EQ(item.kind, "Blade");
         EXPECT_TRUE(log.Contains("No prefab found for this level"));
-        ExpectNear(fused.transform().position(), {kColumnPoint.x, -1, kColumnPoint.z}, "column top at the centre's height");
+        ExpectNear(fused.transform().position(), {kColumnPoint.x, -1, kColumnPoint.z},
+                   "column top at the centre's height");
         EXPECT_EQ(fused.transform().parent(), &levelObject->transform());
         EXPECT_EQ(Count(Haptic::MediumImpact), 1);
 
@@ -188,7 +188,10 @@ TEST_F(PlayerControllerTest, OnlyAPressOnTheSceneOrThroughTheHintStartsADrag) {
             if (c.overHint) player->pressThroughUi = {panel};
         }
         player->SetIsEnabled(c.enabled);
-        if (!c.level) PlayerController::links.mergeData = [] { return static_cast<MergeQueueData*>(nullptr); };
+        if (!c.level)
+            PlayerController::links.mergeData = [] {
+                return static_cast<MergeQueueData*>(nullptr);
+            };
         Frame();
 
         DragThrough({CellPoint(0), CellPoint(1)});
@@ -222,15 +225,16 @@ TEST_F(PlayerControllerTest, AHitJoinsOnlyALiveItemInALiveCell) {
         {"an item", [](TestItem&) {}, false, kItemsLayer, true},
         {"an item hit on its model", [](TestItem&) {}, true, kItemsLayer, true},
         {"an item on a layer the cast leaves out", [](TestItem&) {}, false, kItemsLayer + 1, false},
-        {"an item being destroyed", [this](TestItem& i) { scene.Destroy(i.gameObject()); }, false, kItemsLayer,
-         false},
+        {"an item being destroyed", [this](TestItem& i) { scene.Destroy(i.gameObject()); }, false,
+         kItemsLayer, false},
         {"an item taken out of its cell",
          [](TestItem& i) {
              i.Cell()->Detach();
              i.transform().SetParent(nullptr);
          },
          false, kItemsLayer, false},
-        {"an item that lost its cell", [](TestItem& i) { i.SetCell(nullptr); }, false, kItemsLayer, false},
+        {"an item that lost its cell", [](TestItem& i) { i.SetCell(nullptr); }, false, kItemsLayer,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +279,8 @@ TEST_F(PlayerControllerTest, AHitOnSomethingThatIsNeitherItemNorObstacleIsIgnore
 
 // [SECTION] Obstacles end the drag
 
-TEST_F(PlayerControllerTest, AnObstacleEndsTheDragDynamiteThrowsTheItemsAwayAnyOtherMergesThemAtOnce) {
+TEST_F(PlayerControllerTest,
+       AnObstacleEndsTheDragDynamiteThrowsTheItemsAwayAnyOtherMergesThemAtOnce) {
     struct Case {
         const char* name;
         ObstacleKind kind;
@@ -344,12 +349,14 @@ struct FlightCase {
     float untilSeconds;  // after `meanwhile`, before the checks
 };
 
-class PlayerControllerFlightTest : public MergeFixture, public ::testing::WithParamInterface<FlightCase> {};
+class PlayerControllerFlightTest : public MergeFixture,
+                                   public ::testing::WithParamInterface<FlightCase> {};
 
 TEST_P(PlayerControllerFlightTest, AMergeInTheAirEndsWithoutLeavingInputOffOrAQueueBehind) {
     const FlightCase& c = GetParam();
     std::vector<TestItem*> items = {&PlaceItem(0, 1), &PlaceItem(1, 1)};
-    const std::vector<engine::Ref<engine::GameObject>> flown = {&items[0]->gameObject(), &items[1]->gameObject()};
+    const std::vector<engine::Ref<engine::GameObject>> flown = {&items[0]->gameObject(),
+                                                                &items[1]->gameObject()};
     PlaceItem(8, 4);
     const float height = CellPoint(0).y;
     Frame();
@@ -363,7 +370,8 @@ TEST_P(PlayerControllerFlightTest, AMergeInTheAirEndsWithoutLeavingInputOffOrAQu
     EXPECT_EQ(player->FlyingQueuesCount(), 0u) << "a finished flight lets its queue go";
     if (c.fused) {
         EXPECT_EQ(merged[0]->GetComponent<TestItem>()->level, 2);
-        ExpectNear(merged[0]->transform().position(), {kColumnPoint.x, height, kColumnPoint.z}, "at the column");
+        ExpectNear(merged[0]->transform().position(), {kColumnPoint.x, height, kColumnPoint.z},
+                   "at the column");
     }
     Frame();
     for (const auto& item : flown) EXPECT_FALSE(item) << "the flown items are gone";
@@ -379,19 +387,25 @@ const FlightCase kFlightCases[] = {
          f.Hold(f.ScreenAt(items[0]->transform().position()));
          f.Hold(f.ScreenAt(f.CellPoint(8)));
          ASSERT_NE(f.player->currentQueue, nullptr);
-         EXPECT_EQ(f.player->currentQueue->mergeables.size(), 1u) << "the new drag has only its own item";
+         EXPECT_EQ(f.player->currentQueue->mergeables.size(), 1u)
+             << "the new drag has only its own item";
          EXPECT_EQ(f.Count(PlayerController::Haptic::LightImpact), 3);
          EXPECT_EQ(f.player->FlyingQueuesCount(), 1u);
      },
      true, 0.2f},
     {"TheLastItemVanishes",
-     [](MergeFixture& f, std::vector<TestItem*>& items) { f.scene.Destroy(items.back()->gameObject()); }, true,
-     2 * MergeFixture::kFrame},
-    {"TheLevelGoes", [](MergeFixture& f, std::vector<TestItem*>&) { f.scene.Destroy(*f.levelObject); }, false,
+     [](MergeFixture& f, std::vector<TestItem*>& items) {
+         f.scene.Destroy(items.back()->gameObject());
+     },
+     true, 2 * MergeFixture::kFrame},
+    {"TheLevelGoes",
+     [](MergeFixture& f, std::vector<TestItem*>&) { f.scene.Destroy(*f.levelObject); }, false,
      0.3f},
 };
 INSTANTIATE_TEST_SUITE_P(Flights, PlayerControllerFlightTest, ::testing::ValuesIn(kFlightCases),
-                         [](const ::testing::TestParamInfo<FlightCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<FlightCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(PlayerControllerTest, ALadderWithNoStepAtAllDropsTheItemsAndGivesInputBack) {
     data->ranges.clear();
