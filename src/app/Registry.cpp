@@ -24,6 +24,8 @@
 #include "effects/ParticlesController.h"
 #include "effects/VisualEffect.h"
 #include "grid/Cell.h"
+#include "grid/DrawnPath.h"
+#include "grid/PlayerController.h"
 #include "save/StowInitializer.h"
 #include "save/StowPuller.h"
 #include "grid/Grid.h"
@@ -70,6 +72,9 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<Grid>();
     registry.Add<LayoutRect>();
     registry.Add<MergeQueueData>();
+    // Game: merge queue
+    registry.Add<PlayerController>();
+    registry.Add<DrawnPath>();
     // Game: input and camera
     registry.Add<InputController>();
     registry.Add<InputJoyStick>();
