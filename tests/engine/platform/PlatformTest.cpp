@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -69,7 +72,11 @@ TEST(LogConsole, KeepsTheLastLinesWritten) {
 
 class DataFolder : public ::testing::Test {
 protected:
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "forgefall_platform_test";
+    // One folder per test and process: ctest runs the cases side by side.
+    std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                 ("forgefall_platform_test_" +
+                                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                                  std::to_string(::getpid()));
     void SetUp() override { std::filesystem::remove_all(root); }
     void TearDown() override { std::filesystem::remove_all(root); }
 };
