@@ -39,8 +39,10 @@ public:
 
     // Its height places the splash effect.
     engine::Transform* Finish() const { return finish.Get(); }
+    void SetFinish(engine::Transform* point) { finish = point; }
     // Where the runner character stands, facing its direction.
     engine::Transform* SpawnPoint() const { return spawnPoint.Get(); }
+    void SetSpawnPoint(engine::Transform* point) { spawnPoint = point; }
     ::MergeQueueData* MergeQueueData() const { return mergeQueueData_.Get(); }
     void SetMergeQueueData(::MergeQueueData* data) { mergeQueueData_ = data; }
     Grid* GridItems() const { return gridItems_.Get(); }

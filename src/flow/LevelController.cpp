@@ -169,6 +169,8 @@ void LevelController::ResetLevel() {
     if (LevelsGenerator::Instance) LevelsGenerator::Instance->SaveCurrentLevelIndex();
     if (CurrencyController* wallet = CurrencyController::Instance) {
         wallet->ResetGold();
+        // Stored too, so gold a screen saved earlier cannot come back on the next run.
+        wallet->SaveGold();
         wallet->SaveGems();
     }
     StartLevel();
