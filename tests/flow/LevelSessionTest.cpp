@@ -2,6 +2,12 @@
 // completion and its reward, losing, moving on, and a restart on the same
 // save folder.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 
 #include "engine/core/Application.h"
 #include "flow/FlowFixture.h"
@@ -12,6 +18,27 @@ namespace flowtest {
 namespace {
 
 class LevelSessionTest : public FlowTest {};
+
+constexpr const char* kResumeVariable = "FORGEFALL_FLOW_RESUME";
+
+// Runs ResumeInAFreshProcess in a new process of this test program and
+// returns its exit status.
+int RunResumeCheck(const std::string& folder, int level, int index, std::uint64_t gems) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=LevelSessionTest.ResumeInAFreshProcess";
+    std::string setting = std::string(kResumeVariable) + "=" + folder + " " + std::to_string(level) + " " +
+                          std::to_string(index) + " " + std::to_string(gems);
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 TEST_F(LevelSessionTest, AFirstStartSpawnsTemplateZeroAtLevelOneWithTheTutorial) {
     engine::Application::SetTargetFrameRate(-1);
@@ -89,19 +116,31 @@ TEST_F(LevelSessionTest, CompletingPaysTheDrawnGemsOnClaimAndARestartResumesTheN
         EXPECT_TRUE(game.controller->IsOnLevel());
         game.Frames(6);
     }
-    // The scene is gone; the next run reads only the file.
+    // The scene is gone; a second process reads only the file.
     EXPECT_TRUE(std::filesystem::exists(dir / "main.stw"));
-    Stow::Reset();
-    calls = {};
-    calls.Hook();
+    EXPECT_EQ(RunResumeCheck(dir.path(), 2, 1, reward), 0);
+}
+
+// The other half of the test above, run in a process of its own: started
+// with FORGEFALL_FLOW_RESUME="folder level index gems" it checks that a new
+// game on that folder resumes there; started without, it does nothing.
+TEST_F(LevelSessionTest, ResumeInAFreshProcess) {
+    const char* resume = std::getenv(kResumeVariable);
+    if (!resume) GTEST_SKIP() << "run by the completion test in a process of its own";
+    std::istringstream in(resume);
+    std::string folder;
+    int level = 0, index = 0;
+    std::uint64_t gems = 0;
+    in >> folder >> level >> index >> gems;
+    engine::Application::SetPersistentDataPath(folder);
     Game next(3);
     next.Frames(1);
-    EXPECT_EQ(next.controller->CurrentLevel(), 2);
-    EXPECT_EQ(next.generator->currentLevelsIndex, 1);
-    EXPECT_EQ(next.LiveName(), "Start 1");
-    EXPECT_EQ(next.wallet->GemsAmount(), reward);
+    EXPECT_EQ(next.controller->CurrentLevel(), level);
+    EXPECT_EQ(next.generator->currentLevelsIndex, index);
+    EXPECT_EQ(next.LiveName(), "Start " + std::to_string(index));
+    EXPECT_EQ(next.wallet->GemsAmount(), gems);
     EXPECT_EQ(next.wallet->GoldAmount(), 0u);
-    EXPECT_EQ(calls.tutorialHidden, 1);
+    EXPECT_EQ(calls.tutorialHidden, level > 1 ? 1 : 0);
 }
 
 TEST_F(LevelSessionTest, TwoFinishContactsCompleteOnceSevenTenthsOfASecondAfterTheSecond) {
