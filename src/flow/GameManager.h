@@ -18,8 +18,9 @@ public:
     // Vertical sync off, 60 frames per second.
     void SetQuality();
     // Moves the live manager's save handler behind every other subscriber.
-    // The level controller and the generator call it after subscribing, so
-    // the start-up order holds whatever order the scene creates them in.
+    // The level controller, the generator and the wallet call it after
+    // subscribing, so the start-up order holds whatever order the scene
+    // creates them in.
     static void KeepHandlerLast();
 
     template <class V>

@@ -11,7 +11,7 @@
 #include "flow/FlowHooks.h"
 #include "grid/ICellItem.h"
 #include "grid/IMergeable.h"
-#include "grid/PlayerController.h"
+#include "flow/PlayerSeam.h"
 #include "items/Obstacle.h"
 
 namespace {
@@ -98,9 +98,7 @@ void Level::NewRound() {
 }
 
 void Level::FillWithObstacles() {
-    static const std::vector<engine::Ref<Cell>> kNone;
-    FillWithObstacles(PlayerController::Inctance ? PlayerController::Inctance->PreviouslyClearedCells()
-                                                 : kNone);
+    FillWithObstacles(PlayerClearedCells());
 }
 
 void Level::FillWithObstacles(const std::vector<engine::Ref<Cell>>& clearedCells) {

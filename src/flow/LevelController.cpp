@@ -11,6 +11,7 @@
 #include "flow/GameManager.h"
 #include "flow/Level.h"
 #include "flow/LevelsGenerator.h"
+#include "flow/PlayerSeam.h"
 #include "flow/SavedValue.h"
 #include "grid/PlayerController.h"
 #include "items/Block.h"
@@ -22,14 +23,6 @@
 using Brindlex::StowVault::Stow;
 
 namespace {
-
-void SetPlayerInput(bool enabled) {
-    if (PlayerController::Inctance) PlayerController::Inctance->SetIsEnabled(enabled);
-}
-
-void ForgetClearedCells() {
-    if (PlayerController::Inctance) PlayerController::Inctance->SetPreviouslyClearedCells({});
-}
 
 void SetGridCamera() {
     if (CameraController::Instance) CameraController::Instance->SetGridCamera();
@@ -79,11 +72,12 @@ void LevelController::PrepareBonusLevel() {
 }
 
 void LevelController::OnPreapareLevel() {
+    completedWindowDelay_.Kill();
     isOnLevel_ = false;
     isLevelCompleted_ = false;
     isLevelFailed_ = false;
     // Cells of the level being replaced must not receive this level's obstacles.
-    ForgetClearedCells();
+    ForgetPlayerClearedCells();
     if (LevelsGenerator::Instance) LevelsGenerator::Instance->SpawnCurrentLevel();
     SetPlayerInput(false);
     FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
@@ -125,10 +119,10 @@ void LevelController::CompleteLevel() {
     }
     SetPlayerInput(false);
     FlowHooks::Call(FlowHooks::prepareCompletedWindow);
-    engine::Tween::Sequence()
-        .AppendInterval(delayAfterLevelComplete)
-        .AppendCallback([] { FlowHooks::Call(FlowHooks::openCompletedWindow); })
-        .SetTarget(*this);
+    completedWindowDelay_ = engine::Tween::Sequence()
+                                .AppendInterval(delayAfterLevelComplete)
+                                .AppendCallback([] { FlowHooks::Call(FlowHooks::openCompletedWindow); })
+                                .SetTarget(*this);
     OnLevelComplete.Raise();
 }
 
@@ -144,6 +138,7 @@ void LevelController::LoseLevel() {
 
 void LevelController::ResetLevel() {
     if (isOnLevel_) return;
+    completedWindowDelay_.Kill();
     currentLevel_ += 1;
     SaveLevel();
     if (currentLevel_ > 1)
@@ -164,7 +159,7 @@ void LevelController::ResetLevel() {
     FlowHooks::Call(FlowHooks::openHud);
     FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
     SetPlayerInput(false);
-    ForgetClearedCells();
+    ForgetPlayerClearedCells();
     SetGridCamera();
     if (LevelsGenerator::Instance) LevelsGenerator::Instance->SaveCurrentLevelIndex();
     if (CurrencyController* wallet = CurrencyController::Instance) {
@@ -247,7 +242,7 @@ void LevelController::LoseIfGridEmpty() {
 }
 
 void LevelController::Meltable_OnMelted(Meltable& meltable, Item& item) {
-    PayMelt(meltable.transform().position(), item.Level());
+    PayMelt(meltable.transform().position(), static_cast<const IMergeable&>(item).Level());
 }
 
 void LevelController::PayMelt(engine::Vec3 meltablePosition, int itemLevel) {

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 class Transform;
@@ -112,4 +113,7 @@ private:
     bool isLevelCompleted_ = false;
     bool isLevelFailed_ = false;
     bool isBonusLevel_ = false;
+    // The wait before the completed window opens; moving on ends it, so the
+    // window of a level that was left already never opens over the next one.
+    engine::Sequence completedWindowDelay_;
 };

@@ -143,6 +143,17 @@ TEST_F(LevelSessionTest, ResumeInAFreshProcess) {
     EXPECT_EQ(calls.tutorialHidden, level > 1 ? 1 : 0);
 }
 
+TEST_F(LevelSessionTest, MovingOnBeforeTheCompletedWindowOpensKeepsItShut) {
+    Game game(2);
+    game.controller->delayAfterLevelComplete = 1.0f;
+    game.Frames(1);
+    game.controller->CompleteLevel();
+    game.controller->ResetLevel();
+    game.Seconds(2.0f);
+    EXPECT_EQ(calls.completedOpened, 0);
+    EXPECT_EQ(game.LiveName(), "Start 1");
+}
+
 TEST_F(LevelSessionTest, TwoFinishContactsCompleteOnceSevenTenthsOfASecondAfterTheSecond) {
     Game game(1);
     int completions = 0;
