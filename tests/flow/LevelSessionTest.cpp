@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "effects/ParticlesController.h"
+#include "effects/VisualEffect.h"
 #include "engine/core/Application.h"
+#include "engine/render/ParticleSystem.h"
 #include "flow/FlowFixture.h"
 
 using Brindlex::StowVault::Stow;
@@ -152,6 +155,25 @@ TEST_F(LevelSessionTest, MovingOnBeforeTheCompletedWindowOpensKeepsItShut) {
     game.Seconds(2.0f);
     EXPECT_EQ(calls.completedOpened, 0);
     EXPECT_EQ(game.LiveName(), "Start 1");
+}
+
+TEST_F(LevelSessionTest, AFinishSplashesOnTheFinishLineUnderTheItemAndBumps) {
+    Game game(1);
+    game.Frames(1);
+    int bumps = 0;
+    FlowHooks::heavyImpact = [&] { ++bumps; };
+    engine::GameObject& effects = game.scene.CreateGameObject("Effects");
+    engine::GameObject& splashObject = game.scene.CreateGameObject("Splash", &effects.transform());
+    splashObject.AddComponent<engine::ParticleSystem>().playOnAwake = false;
+    VisualEffect& splash = splashObject.AddComponent<VisualEffect>();
+    effects.AddComponent<ParticlesController>().splashPs = &splash;
+
+    game.controller->ReachFinish({2, -9.5f, 1});
+
+    // The fixture's finish line is at height -10.
+    EXPECT_EQ(splash.transform().position(), engine::Vec3(2, -9.9f, 1));
+    EXPECT_EQ(bumps, 1);
+    ParticlesController::Instance = nullptr;
 }
 
 TEST_F(LevelSessionTest, TwoFinishContactsCompleteOnceSevenTenthsOfASecondAfterTheSecond) {
