@@ -23,6 +23,12 @@
 #include "effects/Fireworks.h"
 #include "effects/ParticlesController.h"
 #include "effects/VisualEffect.h"
+#include "economy/CurrencyController.h"
+#include "flow/Column.h"
+#include "flow/GameManager.h"
+#include "flow/Level.h"
+#include "flow/LevelController.h"
+#include "flow/LevelsGenerator.h"
 #include "grid/Cell.h"
 #include "grid/DrawnPath.h"
 #include "grid/PlayerController.h"
@@ -89,6 +95,13 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<ParticlesController>();
     registry.Add<Fireworks>();
     registry.Add<AttractableParticleSystem>();
+    // Game: flow and economy
+    registry.Add<LevelController>();
+    registry.Add<LevelsGenerator>();
+    registry.Add<CurrencyController>();
+    registry.Add<GameManager>();
+    registry.Add<Level>();
+    registry.Add<Column>();
 }
 
 }  // namespace forgefall
