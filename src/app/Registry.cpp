@@ -28,6 +28,14 @@
 #include "grid/LayoutRect.h"
 #include "grid/MergeQueueData.h"
 #include "input/InputController.h"
+#include "items/Axe.h"
+#include "items/Dynamite.h"
+#include "items/Meltable.h"
+#include "items/MetalBlock.h"
+#include "items/Obstacle.h"
+#include "items/Pickable.h"
+#include "items/Stem.h"
+#include "items/Sword.h"
 #include "input/InputJoyStick.h"
 #include "input/InputSlider.h"
 #include "input/JoystickUI.h"
@@ -62,6 +70,15 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<Grid>();
     registry.Add<LayoutRect>();
     registry.Add<MergeQueueData>();
+    // Game: items and obstacles
+    registry.Add<Axe>();
+    registry.Add<Sword>();
+    registry.Add<Meltable>();
+    registry.Add<Stem>();
+    registry.Add<Obstacle>();
+    registry.Add<Dynamite>();
+    registry.Add<MetalBlock>();
+    registry.Add<Pickable>();
     // Game: input and camera
     registry.Add<InputController>();
     registry.Add<InputJoyStick>();

@@ -18,6 +18,7 @@
 #include "grid/ICellItem.h"
 #include "grid/IMergeable.h"
 
+class Block;
 class Meltable;
 
 class Item : public engine::Component, public ICellItem, public IMergeable {
@@ -29,8 +30,8 @@ public:
     // The item's health ran out.
     static inline engine::ClassEvent<Item&> OnDestroyed;
 
-    // Child label showing "LEVEL {0}"; a TextMesh, held as its component until
-    // the text mesh lands.
+    // Child label showing "LEVEL {0}"; a TextMesh, held as its component and
+    // written through RenderLink.
     engine::Ref<engine::Component> levelText;
     // Trail effect, hidden until the fall starts.
     engine::Ref<engine::GameObject> trail;
@@ -85,6 +86,10 @@ public:
     bool IsOnFinish() const { return isOnFinish_; }
     bool IsSpeedUpEnabled() const { return isSpeedUpEnabled_; }
 
+    // How far below the finish point an item may fall without touching the
+    // finish volume before it counts as having entered it.
+    static constexpr float kFinishMissMargin = 1.0f;
+
     template <class V>
     void Reflect(V& v) {
         Component::Reflect(v);
@@ -103,13 +108,18 @@ protected:
     void OnDisable() override;
     // Drives the melting of currentMeltables.
     void Update() override;
-    // Blocks ("Block") and the finish ("Finish").
+    // Blocks ("Block") and the finish ("Finish"). A "Block" volume without a
+    // Block component is reported and ignored.
     void OnTriggerEnter(engine::Collider& other) override;
     // Kills the item's tweens and the speed-up timer, stops the melt effect.
     void OnDestroy() override;
 
 private:
     engine::Routine FallRoutine();
+    void TakeDamage(float amount);
+    // The finish handling, from the "Finish" volume or from falling past it.
+    void EnterFinish();
+    void HitStem(Block& stem);
     // Drops a melted meltable from currentMeltables, whoever melted it.
     void Meltable_OnMelted(Meltable& meltable, Item& melter);
     // Id of the speed-up timer: "{0}SpeedUp" with the transform's instance id.
