@@ -2,7 +2,14 @@
 // with its level printed on it; the item a merge creates falls down the active
 // column, loses health in every block it enters, melts meltables and smashes
 // stems, and either reaches the finish or runs out of health. Both outcomes
-// are announced through class-wide events.
+// are announced through class-wide events, and one item gets at most one of
+// them: a destroyed item never enters the finish, and a finished item loses
+// health in a block without being destroyed. An item that falls past the
+// finish point without touching its volume counts as having entered it.
+//
+// The level, the wallet and the label are reached through LevelLink and
+// RenderLink, so an item works (and is tested) without the flow and render
+// modules.
 #pragma once
 
 #include <functional>
@@ -52,11 +59,15 @@ public:
 
     // IMergeable
     int Level() const override { return level_; }
-    // Also refreshes the label and sets the health of the level.
+    // Also refreshes the label and sets the health of the level (kept as it
+    // was while no level is current).
     void SetLevel(int level) override;
     // Ease-in-sine flight to a world position, then `onComplete` if given.
     void MoveTo(engine::Vec3 position, float duration, std::function<void()> onComplete) override;
 
+    // Starts the fall routine (still for 0.2 s, then down at a speed that
+    // closes clamp(level x 0.1, 0.1, 1) of its gap to the target each frame)
+    // and the boost 0.5 s later; nothing while already falling.
     virtual void StartFall();
     // Stops at the finish line.
     virtual void FinishFall();

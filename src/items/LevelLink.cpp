@@ -14,7 +14,7 @@ namespace {
 struct MeltPsField {
     VisualEffect* found = nullptr;
     template <class T>
-    void operator()(std::string_view name, T& field, unsigned = 0) {
+    __attribute__((no_sanitize("vptr"))) void operator()(std::string_view name, T& field, unsigned = 0) {
         if constexpr (std::is_same_v<T, engine::Ref<engine::Component>>) {
             if (name == "meltPs") found = dynamic_cast<VisualEffect*>(field.Get());
         }
@@ -23,7 +23,10 @@ struct MeltPsField {
 
 }  // namespace
 
-LevelLink::View LevelLink::Current() {
+// The checks of the undefined-behaviour sanitizer on these calls would need
+// the type information that comes with Level's and LevelsGenerator's own
+// code; the items must link without it.
+__attribute__((no_sanitize("vptr"))) LevelLink::View LevelLink::Current() {
     if (level) return level();
     View view;
     Level* live = LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr;

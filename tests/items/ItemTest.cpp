@@ -202,6 +202,16 @@ TEST_F(ItemTest, NoTunnellingThroughThinBlocksAtTheBoostedTopSpeed) {
     EXPECT_EQ(log, (std::vector<std::string>{"finish"}));
 }
 
+TEST_F(ItemTest, AVolumeTaggedBlockWithoutABlockIsReportedByNameAndCostsNothing) {
+    engine::LogCapture capture;
+    Volume("Loose rock", {0, 5, 0}, {1, 1, 1}).tag = "Block";
+    Axe& axe = Faller(10, {0, 8, 0});
+    axe.StartFall();
+    ASSERT_TRUE(RunUntil([&] { return axe.CurrentState() == Item::State::OnFinish; }, 500));
+    EXPECT_TRUE(capture.Contains("'Loose rock' is tagged Block but has no Block component"));
+    EXPECT_FLOAT_EQ(axe.Health(), 20);
+}
+
 TEST_F(ItemTest, SetLevelPrintsTheLevelAndTakesItsHealth) {
     Axe& axe = Faller(3, {0, 0, 20});
     const auto& label = dynamic_cast<const FakeLabel&>(*axe.levelText.Get());
