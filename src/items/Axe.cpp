@@ -4,7 +4,9 @@
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
 
-void Axe::Awake() { Item::Awake(); }
+void Axe::Awake() {
+    Item::Awake();
+}
 
 void Axe::StartFall() {
     Item::StartFall();

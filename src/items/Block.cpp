@@ -37,9 +37,11 @@ void Block::Explode() {
     if (!bodies.empty()) scene().Service<engine::PhysicsWorld>().SyncTransforms();
     for (engine::Rigidbody* body : bodies) {
         const float force = engine::Random::Range(explosionForce.x, explosionForce.y);
-        const engine::Vec3 centre = origin + engine::Vec3(0, 0, 1) * engine::Random::Range(0.1f, 0.7f);
+        const engine::Vec3 centre =
+            origin + engine::Vec3(0, 0, 1) * engine::Random::Range(0.1f, 0.7f);
         body->AddExplosionForce(force, centre, kExplosionRadius, 0, engine::ForceMode::Impulse);
-        body->AddTorque(engine::Vec3(0, 0, 1) * engine::Random::Range(-60.0f, 60.0f), engine::ForceMode::Force);
+        body->AddTorque(engine::Vec3(0, 0, 1) * engine::Random::Range(-60.0f, 60.0f),
+                        engine::ForceMode::Force);
         engine::GameObject& piece = body->gameObject();
         engine::Tween::Scale(body->transform(), 0.0f, kShardShrinkDuration)
             .SetDelay(kShardShrinkDelay)

@@ -36,16 +36,22 @@ VisualEffect* HitPs() {
 }
 }  // namespace
 
-engine::Transform& Item::Transform() { return transform(); }
+engine::Transform& Item::Transform() {
+    return transform();
+}
 
 void Item::Awake() {
     SetLevel(level_);
     HideTrail();
 }
 
-void Item::OnEnable() { Meltable::OnMelted.Subscribe(this, &Item::Meltable_OnMelted); }
+void Item::OnEnable() {
+    Meltable::OnMelted.Subscribe(this, &Item::Meltable_OnMelted);
+}
 
-void Item::OnDisable() { Meltable::OnMelted.Unsubscribe(this, &Item::Meltable_OnMelted); }
+void Item::OnDisable() {
+    Meltable::OnMelted.Unsubscribe(this, &Item::Meltable_OnMelted);
+}
 
 void Item::SetLevel(int level) {
     level_ = level;
@@ -126,7 +132,10 @@ void Item::Hide(std::function<void()> onComplete) {
 void Item::Popup() {
     engine::Transform& t = transform();
     Tween::Kill(t);
-    Tween::Sequence().Append(Tween::Scale(t, 1.2f, 0.1f)).Append(Tween::Scale(t, 1.0f, 0.1f)).SetId(t);
+    Tween::Sequence()
+        .Append(Tween::Scale(t, 1.2f, 0.1f))
+        .Append(Tween::Scale(t, 1.0f, 0.1f))
+        .SetId(t);
 }
 
 void Item::ScaleUp() {
@@ -187,8 +196,9 @@ void Item::OnTriggerEnter(engine::Collider& other) {
         if (block->IsDestroyed()) return;
         TakeDamage(block->Damage());
         if (auto* meltable = dynamic_cast<Meltable*>(block)) {
-            auto known = std::find_if(currentMeltables.begin(), currentMeltables.end(),
-                                      [meltable](const engine::Ref<Meltable>& m) { return m.Get() == meltable; });
+            auto known = std::find_if(
+                currentMeltables.begin(), currentMeltables.end(),
+                [meltable](const engine::Ref<Meltable>& m) { return m.Get() == meltable; });
             if (known != currentMeltables.end()) return;
             currentMeltables.emplace_back(meltable);
             meltable->StartMelt(*this);
@@ -235,7 +245,8 @@ void Item::TakeDamage(float amount) {
 }
 
 void Item::Meltable_OnMelted(Meltable& meltable, Item&) {
-    std::erase_if(currentMeltables, [&meltable](const engine::Ref<Meltable>& m) { return m.Get() == &meltable; });
+    std::erase_if(currentMeltables,
+                  [&meltable](const engine::Ref<Meltable>& m) { return m.Get() == &meltable; });
 }
 
 void Item::OnDestroy() {

@@ -14,7 +14,8 @@ namespace {
 struct MeltPsField {
     VisualEffect* found = nullptr;
     template <class T>
-    __attribute__((no_sanitize("vptr"))) void operator()(std::string_view name, T& field, unsigned = 0) {
+    __attribute__((no_sanitize("vptr"))) void operator()(std::string_view name, T& field,
+                                                         unsigned = 0) {
         if constexpr (std::is_same_v<T, engine::Ref<engine::Component>>) {
             if (name == "meltPs") found = dynamic_cast<VisualEffect*>(field.Get());
         }

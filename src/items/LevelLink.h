@@ -38,7 +38,8 @@ public:
     // Adds gold to the wallet.
     static inline std::function<void(std::uint64_t)> increaseGold;
     // Shows a floating text at a world position.
-    static inline std::function<void(engine::Vec3, engine::Color, const std::string&)> showScoreText;
+    static inline std::function<void(engine::Vec3, engine::Color, const std::string&)>
+        showScoreText;
 
     static View Current();
     static void IncreaseGold(std::uint64_t amount) {

@@ -8,7 +8,9 @@
 #include "items/Item.h"
 #include "items/RenderLink.h"
 
-void Meltable::StartMelt(Item& newMelter) { melter = &newMelter; }
+void Meltable::StartMelt(Item& newMelter) {
+    melter = &newMelter;
+}
 
 float Meltable::MeltControl(engine::Vec4 remap, float height) {
     const float x = remap.x, y = remap.y, z = remap.z, w = remap.w;
@@ -20,7 +22,8 @@ float Meltable::MeltControl(engine::Vec4 remap, float height) {
 void Meltable::UpdateMelt() {
     Item* item = melter.Get();
     if (!item || Block::IsDestroyed()) return;
-    const float h = transform().InverseTransformPoint(item->transform().position()).y + melterParamsOffset;
+    const float h =
+        transform().InverseTransformPoint(item->transform().position()).y + melterParamsOffset;
     float m = lastMelterLocalPositionY;
     // The melt never goes back, and an item that has not risen loses its boost.
     if (h <= lastMelterLocalPositionY) {

@@ -14,7 +14,9 @@ float Wrap360(float degrees) {
 }
 }  // namespace
 
-engine::Transform& Obstacle::Transform() { return transform(); }
+engine::Transform& Obstacle::Transform() {
+    return transform();
+}
 
 void Obstacle::Popup() {}
 
@@ -31,7 +33,9 @@ void Obstacle::Destroy() {
     scene().Destroy(gameObject());
 }
 
-engine::Transform& Obstacle::PopupTransform() { return model ? model->transform() : transform(); }
+engine::Transform& Obstacle::PopupTransform() {
+    return model ? model->transform() : transform();
+}
 
 engine::TweenId Obstacle::PopupId() const {
     if (engine::Component* body = model.Get()) return engine::TweenId(*body);

@@ -9,5 +9,7 @@ void Pickable::Pick() {
     engine::Transform& t = transform();
     const int id = static_cast<int>(t.GetInstanceID());
     engine::Tween::Kill(id);
-    engine::Tween::Scale(t, 0.0f, 0.3f).SetId(id).OnComplete([this] { scene().Destroy(gameObject()); });
+    engine::Tween::Scale(t, 0.0f, 0.3f).SetId(id).OnComplete([this] {
+        scene().Destroy(gameObject());
+    });
 }

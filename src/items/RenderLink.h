@@ -43,7 +43,8 @@ public:
     static engine::Color GetColor(engine::Material* material, std::string_view property) {
         return material && getColor ? getColor(*material, property) : engine::Color(0, 0, 0, 0);
     }
-    static void SetColor(engine::Material* material, std::string_view property, engine::Color color) {
+    static void SetColor(engine::Material* material, std::string_view property,
+                         engine::Color color) {
         if (material && setColor) setColor(*material, property, color);
     }
     static void SetFloat(engine::Material* material, std::string_view property, float value) {

@@ -28,8 +28,9 @@ void Sword::Rotate(float duration, float delay) {
     engine::Tween::Kill(*this);
     engine::Transform* t = modelTransform_.Get();
     if (!t) {
-        engine::Log::Warning("items", "Sword '{0}' has no child tagged ItemModel; it falls without its swing",
-                             gameObject().name);
+        engine::Log::Warning(
+            "items", "Sword '{0}' has no child tagged ItemModel; it falls without its swing",
+            gameObject().name);
         return;
     }
     engine::Tween::Sequence()

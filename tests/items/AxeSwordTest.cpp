@@ -14,12 +14,14 @@ using engine::Vec3;
 class AxeSwordTest : public ItemsFixture {
 protected:
     // A sword whose children are tagged as given ("ItemModel" or not).
-    Sword& MakeSword(const std::vector<std::string>& childTags, std::vector<engine::GameObject*>* children = nullptr) {
+    Sword& MakeSword(const std::vector<std::string>& childTags,
+                     std::vector<engine::GameObject*>* children = nullptr) {
         engine::GameObject& go = scene.CreateGameObject("Sword");
         go.transform().SetPosition({0, 50, 0});
         go.SetActive(false);
         for (std::size_t i = 0; i < childTags.size(); ++i) {
-            engine::GameObject& child = scene.CreateGameObject("Child " + std::to_string(i), &go.transform());
+            engine::GameObject& child =
+                scene.CreateGameObject("Child " + std::to_string(i), &go.transform());
             child.tag = childTags[i];
             child.AddComponent<FakeRenderer>();
             if (children) children->push_back(&child);

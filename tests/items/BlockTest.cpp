@@ -26,7 +26,8 @@ TEST_F(BlockTest, DestroyExplodesOnceAndEachShardRaisesTheEventFliesAndGoesAfter
         EXPECT_FALSE(shard->isKinematic);
     }
     Frames(2);
-    for (auto& shard : shards) EXPECT_GT(glm::length(shard->velocity()), 0.1f) << "thrown by the impulse";
+    for (auto& shard : shards)
+        EXPECT_GT(glm::length(shard->velocity()), 0.1f) << "thrown by the impulse";
     Frames(47);  // 1.0 s in all: shrinking
     for (auto& shard : shards) {
         ASSERT_TRUE(shard);
@@ -64,15 +65,16 @@ TEST_P(MeltControl, RemapsTheMelterHeightIntoTheOutputRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Heights, MeltControl,
-    ::testing::Values(ControlCase{"inside the range", {-0.5f, 0.5f, 0, 1}, 0, 0.5f},
-                      ControlCase{"at x", {-0.5f, 0.5f, 0.2f, 0.8f}, -0.5f, 0.2f},
-                      ControlCase{"far below", {-0.5f, 0.5f, 0, 1}, -40, 0},
-                      ControlCase{"far above (the first frames start at 9999)", {-0.5f, 0.5f, 0, 1}, 9999, 1},
-                      ControlCase{"an output range given high to low", {-0.5f, 0.5f, 1, 0}, -40, 1},
-                      ControlCase{"an output range given high to low, above", {-0.5f, 0.5f, 1, 0}, 40, 0},
-                      ControlCase{"an empty input range, above", {0.2f, 0.2f, 0, 1}, 0.3f, 1},
-                      ControlCase{"an empty input range, at it", {0.2f, 0.2f, 0, 1}, 0.2f, 1},
-                      ControlCase{"an empty input range, below", {0.2f, 0.2f, 0, 1}, 0.1f, 0}));
+    ::testing::Values(
+        ControlCase{"inside the range", {-0.5f, 0.5f, 0, 1}, 0, 0.5f},
+        ControlCase{"at x", {-0.5f, 0.5f, 0.2f, 0.8f}, -0.5f, 0.2f},
+        ControlCase{"far below", {-0.5f, 0.5f, 0, 1}, -40, 0},
+        ControlCase{"far above (the first frames start at 9999)", {-0.5f, 0.5f, 0, 1}, 9999, 1},
+        ControlCase{"an output range given high to low", {-0.5f, 0.5f, 1, 0}, -40, 1},
+        ControlCase{"an output range given high to low, above", {-0.5f, 0.5f, 1, 0}, 40, 0},
+        ControlCase{"an empty input range, above", {0.2f, 0.2f, 0, 1}, 0.3f, 1},
+        ControlCase{"an empty input range, at it", {0.2f, 0.2f, 0, 1}, 0.2f, 1},
+        ControlCase{"an empty input range, below", {0.2f, 0.2f, 0, 1}, 0.1f, 0}));
 
 class MeltTest : public ItemsFixture {
 protected:

@@ -43,11 +43,15 @@ struct FallCase {
     std::vector<const char*> whole;  // blocks still standing at the end
 };
 
-void PrintTo(const FallCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FallCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ItemFall : public ItemsFixture, public ::testing::WithParamInterface<FallCase> {};
 
 // Health of level L is 10 + L and its income 5 + L / 2: level 10 has 20 and earns 10.
+// Columns: name, level, stack, events, health at the end, gold, reaches the finish, blocks left.
+// clang-format off
 const std::vector<FallCase> kFallCases = {
     {"PlainBlocksCostTheirDamageAndTheItemStopsAtTheFinish", 10,
      {{Kind::Plain, 8, 5, "A"}, {Kind::Plain, 5, 5, "B"}},
@@ -71,14 +75,17 @@ const std::vector<FallCase> kFallCases = {
      {{Kind::Plain, 8, 20, "Wall"}, {Kind::Stem, 7.6f, 1, "Stem"}},
      {"Wall@20", "destroyed", "Stem@0"}, -1, 0, false, {"Wall", "Stem"}},
 };
+// clang-format on
 
 TEST_P(ItemFall, ThroughAStackOfBlocks) {
     const FallCase& fc = GetParam();
     std::vector<engine::Ref<Block>> blocks;
-    for (const BlockSpec& b : fc.stack) blocks.emplace_back(&MakeBlock(b.kind, b.y, b.damage, b.name));
+    for (const BlockSpec& b : fc.stack)
+        blocks.emplace_back(&MakeBlock(b.kind, b.y, b.damage, b.name));
     float lastHealth = 0;
-    Axe& axe = MakeItem(fc.level, {0, 10, 0}, 10,
-                        [&](engine::GameObject& go) { go.AddComponent<HealthRecorder>().log = &log; });
+    Axe& axe = MakeItem(fc.level, {0, 10, 0}, 10, [&](engine::GameObject& go) {
+        go.AddComponent<HealthRecorder>().log = &log;
+    });
     engine::Ref<Item> item = &axe;
     Item::OnDestroyed.Subscribe([&](Item& dead) { lastHealth = dead.Health(); });
     Frames(1);
@@ -110,7 +117,9 @@ TEST_P(ItemFall, ThroughAStackOfBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, ItemFall, ::testing::ValuesIn(kFallCases),
-                         [](const ::testing::TestParamInfo<FallCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<FallCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace itemstest

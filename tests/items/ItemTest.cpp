@@ -50,8 +50,9 @@ TEST_P(FallSpeed, NothingMovesForAFifthOfASecondThenTheSpeedClosesItsGapByTheLev
 
 // Level 0 (and below) still creeps at a tenth, so every item reaches the end.
 INSTANTIATE_TEST_SUITE_P(Levels, FallSpeed,
-                         ::testing::Values(SpeedCase{-3, 0.1f}, SpeedCase{0, 0.1f}, SpeedCase{1, 0.1f},
-                                           SpeedCase{5, 0.5f}, SpeedCase{10, 1}, SpeedCase{25, 1}));
+                         ::testing::Values(SpeedCase{-3, 0.1f}, SpeedCase{0, 0.1f},
+                                           SpeedCase{1, 0.1f}, SpeedCase{5, 0.5f}, SpeedCase{10, 1},
+                                           SpeedCase{25, 1}));
 
 TEST_F(ItemTest, TheBoostStartsHalfASecondAfterTheFallAndIsNotReArmedByASecondStart) {
     ParticlesController& particles = Particles();
@@ -169,8 +170,8 @@ TEST_F(ItemTest, TheMeltEffectAttachesWhenTheMeltListGoesFromEmptyToOne) {
     }));
     EXPECT_EQ(most, 2u) << "the second meltable was entered while the first still melted";
     EXPECT_EQ(playsWhenSecondMelted, 1u) << "not attached again for the second";
-    EXPECT_EQ(log, (std::vector<std::string>{"melted Ice 1", "gold 10", "melted Ice 2", "gold 10", "melted Ice 3",
-                                             "gold 10", "finish"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"melted Ice 1", "gold 10", "melted Ice 2", "gold 10",
+                                             "melted Ice 3", "gold 10", "finish"}));
     EXPECT_TRUE(axe.currentMeltables.empty());
     EXPECT_EQ(Played(*meltPs).size(), 2u);
 }
@@ -190,7 +191,8 @@ TEST_F(ItemTest, EnteringTheSameMeltableTwiceCostsTwiceAndListsItOnce) {
 
 TEST_F(ItemTest, NoTunnellingThroughThinBlocksAtTheBoostedTopSpeed) {
     for (float y : {80.0f, 60.0f, 40.0f, 20.0f}) {
-        engine::GameObject& go = Volume("Thin " + std::to_string(static_cast<int>(y)), {0, y, 0}, {1, 0.05f, 1});
+        engine::GameObject& go =
+            Volume("Thin " + std::to_string(static_cast<int>(y)), {0, y, 0}, {1, 0.05f, 1});
         go.tag = "Block";
         SetField(go.AddComponent<PlainBlock>(), "damage", 1.0f);
     }

@@ -102,7 +102,9 @@ public:
 
     void Install() {
         RenderLink::sharedMaterial = [this](engine::Component& r) { return drawn[&r]; };
-        RenderLink::setMaterial = [this](engine::Component& r, engine::Material* m) { drawn[&r] = m; };
+        RenderLink::setMaterial = [this](engine::Component& r, engine::Material* m) {
+            drawn[&r] = m;
+        };
         RenderLink::instanceMaterial = [this](engine::Component& r) {
             engine::Material*& own = instances[&r];
             if (!own) {
@@ -168,7 +170,8 @@ protected:
             gold += amount;
             log.push_back("gold " + std::to_string(amount));
         };
-        LevelLink::showScoreText = [this](engine::Vec3 p, engine::Color c, const std::string& text) {
+        LevelLink::showScoreText = [this](engine::Vec3 p, engine::Color c,
+                                          const std::string& text) {
             scoreTexts.push_back({p, c, text});
         };
 
@@ -180,7 +183,8 @@ protected:
             log.push_back("melted " + m.gameObject().name);
             LevelLink::IncreaseGold(mergeData->GetIncome(by.Level()));
         });
-        Obstacle::OnDestroyed.Subscribe([this](Obstacle& o) { log.push_back("obstacle " + o.gameObject().name); });
+        Obstacle::OnDestroyed.Subscribe(
+            [this](Obstacle& o) { log.push_back("obstacle " + o.gameObject().name); });
     }
     ~ItemsFixture() override {
         LevelLink::Reset();
@@ -219,7 +223,8 @@ protected:
     }
     static std::vector<engine::Vec3> Played(const VisualEffect& effect) {
         std::vector<engine::Vec3> out;
-        for (const auto& p : effect.gameObject().GetComponent<engine::ParticleSystem>()->particles())
+        for (const auto& p :
+             effect.gameObject().GetComponent<engine::ParticleSystem>()->particles())
             out.push_back(p.position);
         return out;
     }
@@ -264,14 +269,19 @@ protected:
 
     // A block one unit high at height y; a meltable melts through as the item
     // sinks from its top to 0.3 below its middle.
-    Block& MakeBlock(Kind kind, float y, float damage, const std::string& name, int shardCount = 0) {
+    Block& MakeBlock(Kind kind, float y, float damage, const std::string& name,
+                     int shardCount = 0) {
         engine::GameObject& go = Volume(name, {0, y, 0}, {1, 1, 1});
         go.tag = "Block";
         go.SetActive(false);
         Block* block = nullptr;
         switch (kind) {
-            case Kind::Plain: block = &go.AddComponent<PlainBlock>(); break;
-            case Kind::Stem: block = &go.AddComponent<Stem>(); break;
+            case Kind::Plain:
+                block = &go.AddComponent<PlainBlock>();
+                break;
+            case Kind::Stem:
+                block = &go.AddComponent<Stem>();
+                break;
             case Kind::Meltable: {
                 auto& m = go.AddComponent<Meltable>();
                 m.melterRemapParams = {-0.3f, 0.5f, 0, 1};

@@ -38,7 +38,9 @@ protected:
         cell->Attach(obstacle);
         return obstacle;
     }
-    engine::Color Emission(engine::Material* m) { return FakeRender::Of(m).colors["_EmissionColor"]; }
+    engine::Color Emission(engine::Material* m) {
+        return FakeRender::Of(m).colors["_EmissionColor"];
+    }
 
     Cell* cell = nullptr;
     engine::Material* initial = nullptr;
@@ -50,7 +52,8 @@ TEST_F(ObstacleTest, DynamiteBlowsUpOnceAtTheTouchAndFreesItsCellATenthOfASecond
     engine::Ref<Obstacle> ref = &dynamite;
     Frames(1);
     dynamite.Popup();
-    EXPECT_EQ(Played(*particles.ExplosionPs()), (std::vector<Vec3>{{2, 3, -0.3f}})) << "at the touch";
+    EXPECT_EQ(Played(*particles.ExplosionPs()), (std::vector<Vec3>{{2, 3, -0.3f}}))
+        << "at the touch";
     Frames(2);
     dynamite.Popup();  // a second touch while it blows up
     EXPECT_TRUE(log.empty());
