@@ -25,7 +25,7 @@ protected:
     }
 };
 
-struct BlockSpec {
+struct BlockRow {
     Kind kind;
     float y;
     float damage;
@@ -35,7 +35,7 @@ struct BlockSpec {
 struct FallCase {
     const char* name;
     int level;
-    std::vector<BlockSpec> stack;
+    std::vector<BlockRow> stack;
     std::vector<std::string> events;
     float health;  // at the end
     std::uint64_t gold;
@@ -80,7 +80,7 @@ const std::vector<FallCase> kFallCases = {
 TEST_P(ItemFall, ThroughAStackOfBlocks) {
     const FallCase& fc = GetParam();
     std::vector<engine::Ref<Block>> blocks;
-    for (const BlockSpec& b : fc.stack)
+    for (const BlockRow& b : fc.stack)
         blocks.emplace_back(&MakeBlock(b.kind, b.y, b.damage, b.name));
     float lastHealth = 0;
     Axe& axe = MakeItem(fc.level, {0, 10, 0}, 10, [&](engine::GameObject& go) {
