@@ -214,6 +214,7 @@ void Item::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Item::HitStem(Block& stem) {
+    const Vec3 itemPosition = transform().position();
     DisableSpeedUp();
     const Vec3 stemPosition = stem.transform().position();
     stem.Destroy();
@@ -221,8 +222,8 @@ void Item::HitStem(Block& stem) {
     const std::uint64_t amount = data ? data->GetIncome(level_) : 0;
     LevelLink::IncreaseGold(amount);
     LevelLink::ShowScoreText(stemPosition + Vec3(0, 1, -1.5f), engine::Color(1, 1, 1, 1),
-                             "$" + std::to_string(amount));
-    if (VisualEffect* hit = HitPs()) hit->Play(transform().position() - Vec3(0, 1, 0));
+                             engine::Format("${0}", amount));
+    if (VisualEffect* hit = HitPs()) hit->Play(itemPosition - Vec3(0, 1, 0));
 }
 
 void Item::EnterFinish() {

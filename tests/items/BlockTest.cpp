@@ -22,8 +22,8 @@ TEST_F(BlockTest, DestroyExplodesOnceAndEachShardRaisesTheEventFliesAndGoesAfter
     EXPECT_TRUE(block.IsDestroyed());
     EXPECT_EQ(log, (std::vector<std::string>{"shard", "shard", "shard"}));
     for (auto& shard : shards) {
-        EXPECT_EQ(shard->transform().parent(), &level->transform());
-        EXPECT_FALSE(shard->isKinematic);
+        EXPECT_EQ(Live(shard.Get()).transform().parent(), &level->transform());
+        EXPECT_FALSE(Live(shard.Get()).isKinematic);
     }
     Frames(2);
     for (auto& shard : shards)
@@ -153,7 +153,7 @@ TEST_F(BlockTest, AStemSmashedByTheItemPlaysItsHitsAndShowsTheWhiteGoldText) {
     Frames(1);
     axe.StartFall();
     ASSERT_TRUE(RunUntil([&] { return gold > 0; }, 200));
-    const auto hits = Played(*particles.HitPS());
+    const auto hits = Played(Live(particles.HitPS()));
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0], Vec3(0, 6, 0)) << "above the stem";
     EXPECT_EQ(hits[1], at - Vec3(0, 1, 0)) << "below the item";

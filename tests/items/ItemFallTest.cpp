@@ -20,7 +20,7 @@ public:
 protected:
     void OnTriggerEnter(engine::Collider& other) override {
         if (!other.gameObject().CompareTag("Block")) return;
-        const Item& item = *gameObject().GetComponent<Item>();
+        const Item& item = Live(gameObject().GetComponent<Item>());
         log->push_back(other.gameObject().name + "@" + std::to_string(std::lround(item.Health())));
     }
 };
@@ -103,9 +103,9 @@ TEST_P(ItemFall, ThroughAStackOfBlocks) {
     EXPECT_FLOAT_EQ(lastHealth, fc.health);
     if (fc.reachesFinish) {
         ASSERT_TRUE(item);
-        const float y = item->transform().position().y;
-        EXPECT_NEAR(y, 0.0f, 1.5f) << "stops in the finish volume";
-        EXPECT_FALSE(item->IsSpeedUpEnabled());
+        const Item& stopped = Live(item.Get());
+        EXPECT_NEAR(stopped.transform().position().y, 0.0f, 1.5f) << "stops in the finish volume";
+        EXPECT_FALSE(stopped.IsSpeedUpEnabled());
     } else {
         EXPECT_FALSE(item) << "a dead item is gone";
     }

@@ -68,7 +68,7 @@ TEST_F(ItemTest, TheBoostStartsHalfASecondAfterTheFallAndIsNotReArmedByASecondSt
     EXPECT_FALSE(axe.IsSpeedUpEnabled());
     Frames(2);  // 0.52 s
     EXPECT_TRUE(axe.IsSpeedUpEnabled());
-    EXPECT_EQ(Played(*particles.SpeedPs()).size(), 1u);
+    EXPECT_EQ(Played(Live(particles.SpeedPs())).size(), 1u);
     Frames(1);
     EXPECT_FLOAT_EQ(axe.currentFallSpeed, 40);
     axe.DisableSpeedUp();
@@ -162,7 +162,7 @@ TEST_F(ItemTest, TheMeltEffectAttachesWhenTheMeltListGoesFromEmptyToOne) {
     std::size_t most = 0;
     std::size_t playsWhenSecondMelted = 0;
     Meltable::OnMelted.Subscribe([&](Meltable& m, Item&) {
-        if (m.gameObject().name == "Ice 2") playsWhenSecondMelted = Played(*meltPs).size();
+        if (m.gameObject().name == "Ice 2") playsWhenSecondMelted = Played(Live(meltPs)).size();
     });
     ASSERT_TRUE(RunUntil([&] {
         most = std::max(most, axe.currentMeltables.size());
@@ -173,7 +173,7 @@ TEST_F(ItemTest, TheMeltEffectAttachesWhenTheMeltListGoesFromEmptyToOne) {
     EXPECT_EQ(log, (std::vector<std::string>{"melted Ice 1", "gold 10", "melted Ice 2", "gold 10",
                                              "melted Ice 3", "gold 10", "finish"}));
     EXPECT_TRUE(axe.currentMeltables.empty());
-    EXPECT_EQ(Played(*meltPs).size(), 2u);
+    EXPECT_EQ(Played(Live(meltPs)).size(), 2u);
 }
 
 TEST_F(ItemTest, EnteringTheSameMeltableTwiceCostsTwiceAndListsItOnce) {
@@ -222,9 +222,9 @@ TEST_F(ItemTest, SetLevelPrintsTheLevelAndTakesItsHealth) {
     EXPECT_EQ(axe.Level(), 12);
     EXPECT_EQ(label.text, "LEVEL 12");
     EXPECT_FLOAT_EQ(axe.Health(), 22);
-    EXPECT_FALSE(axe.trail->activeSelf()) << "the trail waits for the fall";
+    EXPECT_FALSE(Live(axe.trail.Get()).activeSelf()) << "the trail waits for the fall";
     axe.StartFall();
-    EXPECT_TRUE(axe.trail->activeSelf());
+    EXPECT_TRUE(Live(axe.trail.Get()).activeSelf());
 }
 
 TEST_F(ItemTest, MoveToFliesThereAndANewAnimationReplacesTheRunningOne) {

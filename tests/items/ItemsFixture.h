@@ -224,7 +224,7 @@ protected:
     static std::vector<engine::Vec3> Played(const VisualEffect& effect) {
         std::vector<engine::Vec3> out;
         for (const auto& p :
-             effect.gameObject().GetComponent<engine::ParticleSystem>()->particles())
+             Live(effect.gameObject().GetComponent<engine::ParticleSystem>()).particles())
             out.push_back(p.position);
         return out;
     }
@@ -290,7 +290,8 @@ protected:
                 break;
             }
         }
-        SetField(*block, "damage", damage);
+        Block& made = Live(block);
+        SetField(made, "damage", damage);
         for (int i = 0; i < shardCount; ++i) {
             engine::GameObject& shard = scene.CreateGameObject(name + " shard", &go.transform());
             shard.transform().SetLocalPosition({0.3f * static_cast<float>(i) - 0.3f, 0, 0});
@@ -298,11 +299,11 @@ protected:
             auto& rb = shard.AddComponent<engine::Rigidbody>();
             rb.isKinematic = true;
             rb.useGravity = false;
-            block->shards.emplace_back(&rb);
+            made.shards.emplace_back(&rb);
         }
-        block->explosionForce = {5, 10};
+        made.explosionForce = {5, 10};
         go.SetActive(true);
-        return *block;
+        return made;
     }
 
     void Frames(int n) {

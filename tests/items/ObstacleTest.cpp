@@ -52,7 +52,7 @@ TEST_F(ObstacleTest, DynamiteBlowsUpOnceAtTheTouchAndFreesItsCellATenthOfASecond
     engine::Ref<Obstacle> ref = &dynamite;
     Frames(1);
     dynamite.Popup();
-    EXPECT_EQ(Played(*particles.ExplosionPs()), (std::vector<Vec3>{{2, 3, -0.3f}}))
+    EXPECT_EQ(Played(Live(particles.ExplosionPs())), (std::vector<Vec3>{{2, 3, -0.3f}}))
         << "at the touch";
     Frames(2);
     dynamite.Popup();  // a second touch while it blows up
@@ -62,7 +62,7 @@ TEST_F(ObstacleTest, DynamiteBlowsUpOnceAtTheTouchAndFreesItsCellATenthOfASecond
     EXPECT_EQ(log, (std::vector<std::string>{"obstacle Dynamite"}));
     EXPECT_FALSE(ref);
     EXPECT_TRUE(cell->IsFree());
-    EXPECT_EQ(Played(*particles.ExplosionPs()).size(), 1u);
+    EXPECT_EQ(Played(Live(particles.ExplosionPs())).size(), 1u);
 }
 
 TEST_F(ObstacleTest, DynamiteWithoutTheEffectsSingletonStillBlowsUp) {
