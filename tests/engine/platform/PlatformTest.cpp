@@ -69,7 +69,10 @@ TEST(LogConsole, KeepsTheLastLinesWritten) {
 
 class DataFolder : public ::testing::Test {
 protected:
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "forgefall_platform_test";
+    // One folder per test: ctest runs the cases side by side.
+    std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                 (std::string("forgefall_platform_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::remove_all(root); }
     void TearDown() override { std::filesystem::remove_all(root); }
 };
