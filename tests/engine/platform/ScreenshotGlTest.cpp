@@ -104,6 +104,12 @@ TEST_P(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
     ASSERT_EQ(app.screenshotState(), platform::App::ScreenshotState::Written);
     EXPECT_EQ(app.backend().stats().meshes, 3);
     EXPECT_EQ(app.backend().stats().culled, 1) << "the cube behind the camera is not drawn";
+    EXPECT_EQ(app.backend().stats().shadowMapRenders, 1) << "a still scene keeps its shadow map";
+    f.scene.Find("Cube")->transform().Translate({0.5f, 0, 0});
+    app.Run(f.scene, 1);
+    EXPECT_EQ(app.backend().stats().shadowMapRenders, 2) << "a moved caster redraws it";
+    app.Run(f.scene, 1);
+    EXPECT_EQ(app.backend().stats().shadowMapRenders, 2);
 
     Image shot;
     ASSERT_TRUE(ReadImage(path, shot));
