@@ -11,7 +11,9 @@
 // A colour of four 8-bit channels.
 struct Color32 {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
-    constexpr engine::Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+    constexpr engine::Color ToColor() const {
+        return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+    }
     friend constexpr bool operator==(const Color32&, const Color32&) = default;
 };
 
@@ -39,6 +41,6 @@ struct Colors {
     static constexpr Color32 redLight{255, 118, 118, 255};
     static constexpr Color32 redPink{235, 60, 100, 255};
 
-    static constexpr std::array<Color32, 10> palette{blue,   indigo, cyan,   pink,     sand,
-                                                     orange, violet, violetSaturated, redLight, redPink};
+    static constexpr std::array<Color32, 10> palette{
+        blue, indigo, cyan, pink, sand, orange, violet, violetSaturated, redLight, redPink};
 };

@@ -50,7 +50,8 @@ void ColorsController::Stow_OnDefaultSavePulled() {
 }
 
 const ColorTheme* ColorsController::CurrentTheme() const {
-    if (currentThemeIndex < 0 || currentThemeIndex >= static_cast<int>(themes.size())) return nullptr;
+    if (currentThemeIndex < 0 || currentThemeIndex >= static_cast<int>(themes.size()))
+        return nullptr;
     return &themes[static_cast<std::size_t>(currentThemeIndex)];
 }
 
@@ -58,8 +59,9 @@ engine::Material* ColorsController::SharedMaterial(const std::string& name, cons
     engine::MaterialLibrary* library = scene().FindService<engine::MaterialLibrary>();
     std::shared_ptr<engine::Material> material = library ? library->Find(name) : nullptr;
     if (!material) {
-        engine::Log::Warning("effects", "ColorsController on '{0}': {1} material \"{2}\" not found; left unchanged",
-                             gameObject().name, field, name);
+        engine::Log::Warning(
+            "effects", "ColorsController on '{0}': {1} material \"{2}\" not found; left unchanged",
+            gameObject().name, field, name);
         return nullptr;
     }
     // The library keeps it alive as long as the scene.
@@ -71,7 +73,8 @@ void ColorsController::ApplyTheme(const ColorTheme& theme) {
         m->SetColor("_Color", theme.ground1);
         m->SetColor("_EmissionColor", theme.ground2);
     }
-    if (engine::Material* m = SharedMaterial(groundBg, "groundBg")) m->SetColor("_Color", theme.groundBg1);
+    if (engine::Material* m = SharedMaterial(groundBg, "groundBg"))
+        m->SetColor("_Color", theme.groundBg1);
     if (engine::Material* m = SharedMaterial(bg, "bg")) {
         m->SetColor("_Color", theme.bgColor);
         m->SetColor("_EmissionColor", theme.bgColor);
@@ -83,7 +86,8 @@ void ColorsController::ApplyTheme(const ColorTheme& theme) {
 }
 
 void ColorsController::NoThemes() const {
-    engine::Log::Warning("effects", "ColorsController on '{0}': no themes; the materials keep their colours",
+    engine::Log::Warning("effects",
+                         "ColorsController on '{0}': no themes; the materials keep their colours",
                          gameObject().name);
 }
 
@@ -101,7 +105,9 @@ void ColorsController::ApplyRandomTheme() {
     ApplyTheme(themes[static_cast<std::size_t>(currentThemeIndex)]);
 }
 
-void ColorsController::SaveColorIndex() { StoreSaved<int>(kSaveKey, currentThemeIndex); }
+void ColorsController::SaveColorIndex() {
+    StoreSaved<int>(kSaveKey, currentThemeIndex);
+}
 
 engine::Color ColorsController::MakeLowerVue(engine::Color color, float vueMultiplier) {
     const float maxC = std::max({color.r, color.g, color.b});
@@ -125,12 +131,24 @@ engine::Color ColorsController::MakeLowerVue(engine::Color color, float vueMulti
     const float m = value - c;
     float r = 0, g = 0, b = 0;
     switch (static_cast<int>(hue)) {
-        case 0: r = c, g = x; break;
-        case 1: r = x, g = c; break;
-        case 2: g = c, b = x; break;
-        case 3: g = x, b = c; break;
-        case 4: r = x, b = c; break;
-        default: r = c, b = x; break;
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
     }
     return {r + m, g + m, b + m, 1};
 }

@@ -22,9 +22,15 @@ void InstallFeedbackHooks() {
         VibrationController* vibration = VibrationController::Instance;
         if (!vibration) return;
         switch (haptic) {
-            case PlayerController::Haptic::LightImpact: vibration->TriggerLightImpact(); break;
-            case PlayerController::Haptic::MediumImpact: vibration->TriggerMediumImpact(); break;
-            case PlayerController::Haptic::Failure: vibration->TriggerFailure(); break;
+            case PlayerController::Haptic::LightImpact:
+                vibration->TriggerLightImpact();
+                break;
+            case PlayerController::Haptic::MediumImpact:
+                vibration->TriggerMediumImpact();
+                break;
+            case PlayerController::Haptic::Failure:
+                vibration->TriggerFailure();
+                break;
         }
     };
 }

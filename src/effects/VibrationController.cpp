@@ -43,7 +43,8 @@ void VibrationController::Start() {
 }
 
 void VibrationController::OnDestroy() {
-    if (subscribed_) Stow::OnDefaultSavePulled.Unsubscribe(this, &VibrationController::Stow_OnDefaultSavePulled);
+    if (subscribed_)
+        Stow::OnDefaultSavePulled.Unsubscribe(this, &VibrationController::Stow_OnDefaultSavePulled);
     if (Instance == this) Instance = nullptr;
 }
 
@@ -63,7 +64,8 @@ void VibrationController::ToggleVibro() {
 }
 
 void VibrationController::Display() const {
-    const auto& show = isVibroEnabled_ ? settingsWindow.DisplayVibroOn : settingsWindow.DisplayVibroOff;
+    const auto& show =
+        isVibroEnabled_ ? settingsWindow.DisplayVibroOn : settingsWindow.DisplayVibroOff;
     if (show) show();
 }
 
@@ -73,10 +75,24 @@ void VibrationController::Trigger(HapticPattern pattern) {
     currentDelay = delay;
 }
 
-void VibrationController::TriggerSelection() { Trigger(HapticPattern::Selection); }
-void VibrationController::TriggerSuccess() { Trigger(HapticPattern::Success); }
-void VibrationController::TriggerWarning() { Trigger(HapticPattern::Warning); }
-void VibrationController::TriggerFailure() { Trigger(HapticPattern::Failure); }
-void VibrationController::TriggerLightImpact() { Trigger(HapticPattern::Light); }
-void VibrationController::TriggerMediumImpact() { Trigger(HapticPattern::Medium); }
-void VibrationController::TriggerHeavyImpact() { Trigger(HapticPattern::Heavy); }
+void VibrationController::TriggerSelection() {
+    Trigger(HapticPattern::Selection);
+}
+void VibrationController::TriggerSuccess() {
+    Trigger(HapticPattern::Success);
+}
+void VibrationController::TriggerWarning() {
+    Trigger(HapticPattern::Warning);
+}
+void VibrationController::TriggerFailure() {
+    Trigger(HapticPattern::Failure);
+}
+void VibrationController::TriggerLightImpact() {
+    Trigger(HapticPattern::Light);
+}
+void VibrationController::TriggerMediumImpact() {
+    Trigger(HapticPattern::Medium);
+}
+void VibrationController::TriggerHeavyImpact() {
+    Trigger(HapticPattern::Heavy);
+}

@@ -56,8 +56,12 @@ protected:
               }) {
             Frames(1);
         }
-        ColorsController& C() { return Live(Live(scene.Find("Colors")).GetComponent<ColorsController>()); }
-        engine::Material& M(const char* name) { return Live(scene.Service<engine::MaterialLibrary>().Find(name).get()); }
+        ColorsController& C() {
+            return Live(Live(scene.Find("Colors")).GetComponent<ColorsController>());
+        }
+        engine::Material& M(const char* name) {
+            return Live(scene.Service<engine::MaterialLibrary>().Find(name).get());
+        }
     };
 
     // Leaves `index` as the saved theme index for the next run.
@@ -216,17 +220,20 @@ TEST_F(ColorsControllerTest, LoweringTheValueScalesEveryChannelAndSetsAlphaToOne
     };
     const std::vector<Case> cases = {
         {{1, 0, 0, 1}, 0.5f, {0.5f, 0, 0, 1}},
+        {{1, 0.5f, 0, 1}, 0.5f, {0.5f, 0.25f, 0, 1}},             // red on top, green over blue
+        {{0.6f, 0.8f, 0.2f, 1}, 0.5f, {0.3f, 0.4f, 0.1f, 1}},     // green on top, red over blue
         {{0.2f, 0.8f, 0.4f, 0.3f}, 0.5f, {0.1f, 0.4f, 0.2f, 1}},  // green on top
         {{0.3f, 0.6f, 0.9f, 1}, 0.5f, {0.15f, 0.3f, 0.45f, 1}},   // blue on top
         {{0.9f, 0.1f, 0.5f, 1}, 0.5f, {0.45f, 0.05f, 0.25f, 1}},  // red on top, blue over green
         {{0.5f, 0.5f, 0.5f, 0}, 0.5f, {0.25f, 0.25f, 0.25f, 1}},  // grey: no hue
         {{0.4f, 0.2f, 0.8f, 1}, 2.0f, {0.8f, 0.4f, 1.6f, 1}},     // above 1 is kept
         {{0, 0, 0, 1}, 3.0f, {0, 0, 0, 1}},
-        {{1, 0.5f, 0, 1}, -1.0f, {0, 0, 0, 1}},                   // no negative value
+        {{1, 0.5f, 0, 1}, -1.0f, {0, 0, 0, 1}},  // no negative value
     };
     for (const Case& c : cases) {
         const Color got = ColorsController::MakeLowerVue(c.color, c.multiplier);
-        SCOPED_TRACE(testing::Message() << c.color.r << "," << c.color.g << "," << c.color.b << " x" << c.multiplier);
+        SCOPED_TRACE(testing::Message()
+                     << c.color.r << "," << c.color.g << "," << c.color.b << " x" << c.multiplier);
         EXPECT_NEAR(got.r, c.expected.r, 1e-5f);
         EXPECT_NEAR(got.g, c.expected.g, 1e-5f);
         EXPECT_NEAR(got.b, c.expected.b, 1e-5f);

@@ -29,9 +29,11 @@ struct SaveRun {
     explicit SaveRun(const Build& build = {}, bool pullerFirst = false) {
         engine::AwakeBatch batch(scene);
         scene.CreateGameObject("Stow").AddComponent<Brindlex::StowVault::StowInitializer>();
-        if (pullerFirst) scene.CreateGameObject("Puller").AddComponent<Brindlex::StowVault::StowPuller>();
+        if (pullerFirst)
+            scene.CreateGameObject("Puller").AddComponent<Brindlex::StowVault::StowPuller>();
         if (build) build(scene);
-        if (!pullerFirst) scene.CreateGameObject("Puller").AddComponent<Brindlex::StowVault::StowPuller>();
+        if (!pullerFirst)
+            scene.CreateGameObject("Puller").AddComponent<Brindlex::StowVault::StowPuller>();
     }
     void Frames(int n, float delta = kFrame) {
         for (int i = 0; i < n; ++i) scene.Step(delta);

@@ -31,11 +31,16 @@ TEST_F(FeedbackHooksTest, EachFeedbackCallPlaysItsPreset) {
         HapticPattern pattern;
     };
     const std::vector<Case> cases = {
-        {"item joins a drag", [] { PlayerController::links.haptic(H::LightImpact); }, HapticPattern::Light},
-        {"merged item", [] { PlayerController::links.haptic(H::MediumImpact); }, HapticPattern::Medium},
-        {"drag touches an obstacle", [] { PlayerController::links.haptic(H::Failure); }, HapticPattern::Failure},
-        {"block explodes, meltable melts", [] { FlowHooks::Call(FlowHooks::mediumImpact); }, HapticPattern::Medium},
-        {"item reaches the finish", [] { FlowHooks::Call(FlowHooks::heavyImpact); }, HapticPattern::Heavy},
+        {"item joins a drag", [] { PlayerController::links.haptic(H::LightImpact); },
+         HapticPattern::Light},
+        {"merged item", [] { PlayerController::links.haptic(H::MediumImpact); },
+         HapticPattern::Medium},
+        {"drag touches an obstacle", [] { PlayerController::links.haptic(H::Failure); },
+         HapticPattern::Failure},
+        {"block explodes, meltable melts", [] { FlowHooks::Call(FlowHooks::mediumImpact); },
+         HapticPattern::Medium},
+        {"item reaches the finish", [] { FlowHooks::Call(FlowHooks::heavyImpact); },
+         HapticPattern::Heavy},
     };
     engine::Scene scene;
     auto& vibration = scene.CreateGameObject("Vibration").AddComponent<VibrationController>();

@@ -23,11 +23,16 @@ protected:
     // A run with the controller; its first frame pulls the save.
     struct Game : SaveRun {
         explicit Game(bool pullerFirst = false)
-            : SaveRun([](engine::Scene& s) { s.CreateGameObject("Vibration").AddComponent<VibrationController>(); },
+            : SaveRun(
+                  [](engine::Scene& s) {
+                      s.CreateGameObject("Vibration").AddComponent<VibrationController>();
+                  },
                   pullerFirst) {
             Frames(1);
         }
-        VibrationController& V() { return Live(Live(scene.Find("Vibration")).GetComponent<VibrationController>()); }
+        VibrationController& V() {
+            return Live(Live(scene.Find("Vibration")).GetComponent<VibrationController>());
+        }
     };
 
     std::vector<HapticPattern> Patterns() const {
@@ -78,7 +83,8 @@ TEST_F(VibrationControllerTest, OneThrottleSilencesEveryKindUntilTheDelayIsCount
     EXPECT_EQ(Played().size(), 1u);
     game.Frames(1, 0.025f);
     game.V().TriggerFailure();
-    EXPECT_EQ(Patterns(), (std::vector<HapticPattern>{HapticPattern::Medium, HapticPattern::Failure}));
+    EXPECT_EQ(Patterns(),
+              (std::vector<HapticPattern>{HapticPattern::Medium, HapticPattern::Failure}));
 }
 
 TEST_F(VibrationControllerTest, NoSavedValueMeansOnAndTheSettingsShowOn) {
