@@ -20,8 +20,11 @@
 #include "camera/LookAsCamera.h"
 #include "camera/LookAtCamera.h"
 #include "effects/AttractableParticleSystem.h"
+#include "effects/ColorsController.h"
+#include "effects/FeedbackHooks.h"
 #include "effects/Fireworks.h"
 #include "effects/ParticlesController.h"
+#include "effects/VibrationController.h"
 #include "effects/VisualEffect.h"
 #include "economy/CurrencyController.h"
 #include "flow/Column.h"
@@ -112,6 +115,9 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<ParticlesController>();
     registry.Add<Fireworks>();
     registry.Add<AttractableParticleSystem>();
+    registry.Add<VibrationController>();
+    registry.Add<ColorsController>();
+    InstallFeedbackHooks();
     // Game: flow and economy
     registry.Add<LevelController>();
     registry.Add<LevelsGenerator>();

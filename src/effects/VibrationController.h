@@ -1,0 +1,73 @@
+// VibrationController: the scene singleton every feedback vibration goes
+// through. Each trigger plays one of the haptics device's seven preset
+// patterns, unless the player switched vibration off in the settings window or
+// another vibration played less than `delay` seconds ago: the throttle is
+// shared by all triggers, so a burst of events (shards, a merge and a melt in
+// one moment) gives one bump. The switch lives in the save under
+// "isVibroEnabled" and is on until the save says otherwise.
+//
+// The settings window shows the switch's state through `settingsWindow`,
+// whose calls are empty until the screens set them.
+#pragma once
+
+#include <functional>
+
+#include "engine/core/Component.h"
+#include "engine/platform/Haptics.h"
+
+class VibrationController : public engine::Component {
+    ENGINE_COMPONENT(VibrationController)
+
+public:
+    // Set in Awake, cleared in OnDestroy.
+    static inline VibrationController* Instance = nullptr;
+
+    // The settings window's vibration button states (SettingsWindow's
+    // DisplayVibroOn and DisplayVibroOff); an empty call does nothing.
+    struct SettingsView {
+        std::function<void()> DisplayVibroOn;
+        std::function<void()> DisplayVibroOff;
+    };
+    static inline SettingsView settingsWindow;
+
+    // Minimum time between two vibrations, in seconds.
+    float delay = 0.05f;
+    // Time left before the next vibration may play; counts below 0.
+    float currentDelay = 0;
+
+    bool IsVibroEnabled() const { return isVibroEnabled_; }
+
+    // Flips the switch, shows the new state and saves it.
+    void ToggleVibro();
+    void TriggerSelection();
+    void TriggerSuccess();
+    void TriggerWarning();
+    void TriggerFailure();
+    void TriggerLightImpact();
+    void TriggerMediumImpact();
+    void TriggerHeavyImpact();
+
+    // Load step: the saved switch (on when absent) and its display.
+    void Stow_OnDefaultSavePulled();
+
+    template <class V>
+    void Reflect(V& v) {
+        Component::Reflect(v);
+        v("delay", delay);
+        v("currentDelay", currentDelay);
+        v("IsVibroEnabled", isVibroEnabled_);
+    }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void Trigger(engine::platform::HapticPattern pattern);
+    void Display() const;
+
+    bool isVibroEnabled_ = true;
+    bool subscribed_ = false;
+};
