@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "economy/CurrencyController.h"
+#include "effects/FeedbackHooks.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "flow/FlowHooks.h"
@@ -64,6 +65,7 @@ void LinkEconomy() {
 
 void InstallGameLinks() {
     PlayerController::UseGameLinks();
+    InstallFeedbackHooks();  // haptics and themes; after the merge queue's links
     LinkRendering();
     LinkEconomy();
 }

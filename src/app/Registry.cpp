@@ -21,7 +21,6 @@
 #include "camera/LookAtCamera.h"
 #include "effects/AttractableParticleSystem.h"
 #include "effects/ColorsController.h"
-#include "effects/FeedbackHooks.h"
 #include "effects/Fireworks.h"
 #include "effects/ParticlesController.h"
 #include "effects/VibrationController.h"
@@ -117,7 +116,6 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<AttractableParticleSystem>();
     registry.Add<VibrationController>();
     registry.Add<ColorsController>();
-    InstallFeedbackHooks();
     // Game: flow and economy
     registry.Add<LevelController>();
     registry.Add<LevelsGenerator>();
