@@ -27,6 +27,16 @@
 #include "input/InputJoyStick.h"
 #include "input/InputSlider.h"
 #include "input/JoystickUI.h"
+#include "ui/HyperCasualButton.h"
+#include "ui/ProgressBar.h"
+#include "ui/ProgressBarElement.h"
+#include "ui/ProgressBarElements.h"
+#include "ui/ProgressBarNumber.h"
+#include "ui/ScoreText.h"
+#include "ui/ScoreTextSpawner.h"
+#include "ui/UI.h"
+#include "ui/UIWindow.h"
+#include "ui/WorldSpaceText.h"
 
 namespace forgefall {
 
@@ -67,6 +77,17 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<CameraController>();
     registry.Add<LookAsCamera>();
     registry.Add<LookAtCamera>();
+    // Game: user interface
+    registry.Add<UIWindow>();
+    registry.Add<UI>();
+    registry.Add<HyperCasualButton>();
+    registry.Add<ProgressBar>();
+    registry.Add<ProgressBarElement>();
+    registry.Add<ProgressBarNumber>();
+    registry.Add<ProgressBarElements>();
+    registry.Add<ScoreText>();
+    registry.Add<ScoreTextSpawner>();
+    registry.Add<WorldSpaceText>();
 }
 
 }  // namespace forgefall
