@@ -17,6 +17,10 @@
 #include "camera/CameraController.h"
 #include "camera/LookAsCamera.h"
 #include "camera/LookAtCamera.h"
+#include "effects/AttractableParticleSystem.h"
+#include "effects/Fireworks.h"
+#include "effects/ParticlesController.h"
+#include "effects/VisualEffect.h"
 #include "grid/Cell.h"
 #include "save/StowInitializer.h"
 #include "save/StowPuller.h"
@@ -77,6 +81,11 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<CameraController>();
     registry.Add<LookAsCamera>();
     registry.Add<LookAtCamera>();
+    // Game: effects
+    registry.Add<VisualEffect>();
+    registry.Add<ParticlesController>();
+    registry.Add<Fireworks>();
+    registry.Add<AttractableParticleSystem>();
     // Game: user interface
     registry.Add<UIWindow>();
     registry.Add<UI>();

@@ -75,7 +75,7 @@ int RunHeadless(const Options& o) {
 }  // namespace
 
 // The Delete key clears the saves, as the save bootstrap asks.
-void WireSaveKeys() {
+void WireKeys() {
     Brindlex::StowVault::StowInitializer::deleteKeyPressed = [] {
         return engine::Input::GetKeyDown(engine::KeyCode::Delete);
     };
@@ -83,7 +83,7 @@ void WireSaveKeys() {
 
 int Run(const Options& o) {
     try {
-        WireSaveKeys();
+        WireKeys();
         RefuseUnbuilt(o);
         engine::Random::SetSeed(o.seed);
         if (!o.saveDir.empty()) engine::Application::SetPersistentDataPath(o.saveDir);

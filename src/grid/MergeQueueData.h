@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
 namespace engine {

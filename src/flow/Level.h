@@ -1,0 +1,98 @@
+// Level: one authored level built from a template. It carries the item grid,
+// the column tops, finish, spawn point, cameras, the active-column arrow, the
+// melt effect and the merge data, and runs the rounds: each round makes the
+// next column active; when the item grid is used up, obstacles are rolled
+// into the cells the player cleared and the grid is refilled.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Component.h"
+// Completes the template type that MergeQueueData reflects.
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Transform.h"
+#include "engine/render/VirtualCamera.h"
+#include "grid/Grid.h"
+#include "grid/MergeQueueData.h"
+
+class Obstacle;
+class VisualEffect;
+
+class Level : public engine::Component {
+    ENGINE_COMPONENT(Level)
+
+public:
+    engine::Ref<engine::VirtualCamera> gridCamera;
+    engine::Ref<engine::VirtualCamera> fallCamera;
+    engine::Ref<engine::VirtualCamera> finishCamera;
+    // Marker placed above the active column.
+    engine::Ref<engine::Transform> arrow;
+    // Index of the active column in GridColumns.
+    int currentColumnIndex = -1;
+    // Obstacles this level placed and has not yet seen destroyed.
+    std::vector<engine::Ref<Obstacle>> obstacles;
+
+    // Its height places the splash effect.
+    engine::Transform* Finish() const { return finish.Get(); }
+    // Where the runner character stands, facing its direction.
+    engine::Transform* SpawnPoint() const { return spawnPoint.Get(); }
+    ::MergeQueueData* MergeQueueData() const { return mergeQueueData_.Get(); }
+    void SetMergeQueueData(::MergeQueueData* data) { mergeQueueData_ = data; }
+    Grid* GridItems() const { return gridItems_.Get(); }
+    void SetGridItems(Grid* grid) { gridItems_ = grid; }
+    // Its cells mark the tops of the columns, in column order.
+    Grid* GridColumns() const { return gridColumns_.Get(); }
+    void SetGridColumns(Grid* grid) { gridColumns_ = grid; }
+    // Played by the falling item while it melts a block.
+    VisualEffect* MeltPs() const;
+    void SetMeltPs(VisualEffect* effect);
+    // World position of the active column's cell.
+    engine::Vec3 CurrentColumntPoint() const;
+
+    // Called by the generator right after building the level.
+    void Initialize();
+    void NewRound();
+    // Fills every free item cell with a copy of the initial item template.
+    void RefillGridItems();
+    // Makes the next column active and moves the arrow.
+    void ChooseNextColumn();
+    // Rolls new obstacles into the cells cleared by the player.
+    void FillWithObstacles();
+    void ClearObstacles();
+    // Forgets the obstacle list without removing the obstacles.
+    void Reset();
+    void Obstacle_OnDestroyed(Obstacle& obstacle);
+
+    template <class V>
+    void Reflect(V& v) {
+        Component::Reflect(v);
+        v("finish", finish);
+        v("spawnPoint", spawnPoint);
+        v("gridCamera", gridCamera);
+        v("fallCamera", fallCamera);
+        v("finishCamera", finishCamera);
+        v("arrow", arrow);
+        v("mergeQueueData", mergeQueueData_);
+        v("gridItems", gridItems_);
+        v("gridColumns", gridColumns_);
+        v("meltPs", meltPs_);
+    }
+
+protected:
+    // Subscribe to and unsubscribe from Obstacle::OnDestroyed.
+    void OnEnable() override;
+    void OnDisable() override;
+    // Kills the shard tweens.
+    void OnDestroy() override;
+
+private:
+    engine::Ref<engine::Transform> finish;
+    engine::Ref<engine::Transform> spawnPoint;
+    engine::Ref<::MergeQueueData> mergeQueueData_;
+    engine::Ref<Grid> gridItems_;
+    engine::Ref<Grid> gridColumns_;
+    // A VisualEffect; held as its component until the effects module lands.
+    engine::Ref<engine::Component> meltPs_;
+};

@@ -1,0 +1,98 @@
+// LevelController: the state of the level being played and its transitions
+// prepare -> start -> complete or lose -> reset. It reacts to the class-wide
+// events of items, blocks, obstacles, meltables and the merge queue, pays the
+// level reward at completion and persists the level number.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+
+class Item;
+class Meltable;
+class Obstacle;
+
+class LevelController : public engine::Component {
+    ENGINE_COMPONENT(LevelController)
+
+public:
+    // Set in Awake, cleared in OnDestroy.
+    static inline LevelController* Instance = nullptr;
+
+    bool enableChest = false;
+    // A chest is due on every level number divisible by this.
+    int showChestEachNthLevel = 5;
+    bool enableBonusLevel = false;
+    // A bonus level falls on every level number divisible by this.
+    int bonusLevelEachNthLevel = 4;
+    // Seconds between completion and the completed window.
+    float delayAfterLevelComplete = 0;
+
+    engine::Event<> OnLevelStart;
+    engine::Event<> OnLevelComplete;
+    engine::Event<> OnLevelFail;
+    engine::Event<> OnChestWindow;
+
+    // 1-based level number shown to the player; saved as "CurrentLevel".
+    int CurrentLevel() const { return currentLevel_; }
+    void SetCurrentLevel(int level) { currentLevel_ = level; }
+    bool IsOnLevel() const { return isOnLevel_; }
+    void SetIsOnLevel(bool on) { isOnLevel_ = on; }
+    bool IsLevelCompleted() const { return isLevelCompleted_; }
+    void SetIsLevelCompleted(bool completed) { isLevelCompleted_ = completed; }
+    bool IsLevelFailed() const { return isLevelFailed_; }
+    void SetIsLevelFailed(bool failed) { isLevelFailed_ = failed; }
+    // A bonus level doubles the level reward.
+    bool IsBonusLevel() const { return isBonusLevel_; }
+    void SetIsBonusLevel(bool bonus) { isBonusLevel_ = bonus; }
+
+    // Handler of the default-save-pulled event: loads the level number.
+    void OnLoad();
+    void PrepareLevel();
+    void PrepareBonusLevel();
+    void OnPreapareLevel();
+    void StartLevel();
+    // Hooks for screens; they change nothing.
+    void PauseLevel();
+    void ContinueLevel();
+    // Clears IsOnLevel only.
+    void FinishLevel();
+    void CompleteLevel();
+    void LoseLevel();
+    // Moves on to the next level (or the same one after a loss) and saves.
+    void ResetLevel();
+    void RestartLevel();
+    void SaveLevel();
+    // Whether a chest is due now; raises OnChestWindow when it is.
+    bool InvokeChestSpawn();
+    // Whether the level number `backwardOffset` levels back is a bonus level.
+    bool InvokeBonusLevel(int backwardOffset);
+
+    // Handlers of the class-wide events, subscribed in Awake.
+    void Item_OnFinish(Item& item);
+    void Item_OnDestroyed(Item& item);
+    void MergeQueue_OnMerged(Item& item);
+    void Block_OnDestroyed();
+    void Obstacle_OnDestroyed(Obstacle& obstacle);
+    void Meltable_OnMelted(Meltable& meltable, Item& item);
+
+    template <class V>
+    void Reflect(V& v) {
+        Component::Reflect(v);
+        v("enableChest", enableChest);
+        v("showChestEachNthLevel", showChestEachNthLevel);
+        v("enableBonusLevel", enableBonusLevel);
+        v("bonusLevelEachNthLevel", bonusLevelEachNthLevel);
+        v("delayAfterLevelComplete", delayAfterLevelComplete);
+    }
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    int currentLevel_ = 1;
+    bool isOnLevel_ = false;
+    bool isLevelCompleted_ = false;
+    bool isLevelFailed_ = false;
+    bool isBonusLevel_ = false;
+};

@@ -1,0 +1,60 @@
+// LevelsGenerator: chooses which level template to build and owns the one live
+// level. The starting templates are played first and in order, the random ones
+// are drawn without repetition from a bag; one index into the combined list
+// (starting templates first) is saved as "currentLevelsIndex".
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "flow/Level.h"
+
+class LevelsGenerator : public engine::Component {
+    ENGINE_COMPONENT(LevelsGenerator)
+
+public:
+    // Set in Awake, cleared in OnDestroy.
+    static inline LevelsGenerator* Instance = nullptr;
+
+    std::vector<engine::Ref<Level>> startingLevelPrefabs;
+    std::vector<engine::Ref<Level>> randomLevelPrefabs;
+    // Random-template indices not drawn yet.
+    std::vector<int> levelsIndices;
+    // 0 .. S-1: starting template i; S .. S+R-1: random template i-S.
+    int currentLevelsIndex = 0;
+
+    // The level being played, or nullptr before the first build.
+    Level* CurrentLevel() const { return currentLevel.Get(); }
+
+    void SpawnCurrentLevel();
+    void SpawnNextLevel();
+    void SpawnRandomLevel();
+    // Destroys the live level, builds a copy of `levelTemplate` and initialises it.
+    void SpawnLevel(Level& levelTemplate);
+    // Appends 0 .. R-1 to the bag.
+    void FillLevelsIndices();
+    int GetRandomLevelsIndex();
+    // Advances currentLevelsIndex (wrapping over the starting templates) and returns it.
+    int GetNextLevelsIndex();
+    void SaveCurrentLevelIndex();
+    // Distance from the level's origin to `playerPosition` over the distance
+    // from that origin to the finish.
+    float GetNormalizedToFinishDistance(engine::Vec3 playerPosition) const;
+    void Stow_OnDefaultSavePulled();
+
+    template <class V>
+    void Reflect(V& v) {
+        Component::Reflect(v);
+        v("startingLevelPrefabs", startingLevelPrefabs);
+        v("randomLevelPrefabs", randomLevelPrefabs);
+    }
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    engine::Ref<Level> currentLevel;
+};
