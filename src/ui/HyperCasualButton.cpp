@@ -77,11 +77,12 @@ void HyperCasualButton::ToInteractive() {
 
 void HyperCasualButton::ToNonInteractive() {
     isInteractive = false;
-    const bool held = IsHovered();
     ForgetPress();
     KillTweens();
     TweenColors(inactiveColor, kColorTime, false);
-    if (held && baseRect)
+    // Killing a press or release animation would leave the button squashed
+    // or swollen: its release will not come, so it settles here.
+    if (baseRect && baseRect->transform().localScale() != initialScale)
         engine::Tween::Scale(baseRect->transform(), initialScale, kSettleTime).SetId(engine::TweenId(*this));
 }
 

@@ -6,8 +6,8 @@
 // Press, release and colour tweens carry the button as their id, the icon's
 // tweens carry iconRect; a new animation kills the running ones of its id
 // without completing them. Scales are absolute, not relative to the initial
-// one. A button made non-interactive while held goes back to its initial
-// scale, since its release will be ignored.
+// one. A button made non-interactive while held or while springing back
+// settles at its initial scale, since its release animation is gone.
 #pragma once
 
 #include <string>
