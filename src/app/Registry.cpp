@@ -36,6 +36,7 @@
 #include "ui/GameOverWindow.h"
 #include "ui/HUD.h"
 #include "ui/HyperCasualButton.h"
+#include "ui/InvertedMaskUI.h"
 #include "ui/MainMenu.h"
 #include "ui/ProgressBar.h"
 #include "ui/ProgressBarElement.h"
@@ -113,6 +114,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<GameOverWindow>();
     registry.Add<SettingsWindow>();
     registry.Add<TutorialView>();
+    registry.Add<InvertedMaskUI>();
 }
 
 }  // namespace forgefall
