@@ -13,7 +13,11 @@ constexpr float kDimmerFade = 0.2f;
 void UI::Awake() {
     Instance = this;
     initialDimmerAlpha = backgroundDimmer ? backgroundDimmer->color.a : 0.0f;
-    HideDimmer();
+    // Hidden at once, not faded: nothing is dimmed when the game appears.
+    if (useDimmer && backgroundDimmer) {
+        backgroundDimmer->color.a = 0;
+        backgroundDimmer->gameObject().SetActive(false);
+    }
     if (showBannerOnStart)
         ShowBannerPlace();
     else

@@ -4,8 +4,9 @@
 //
 // The dimmer fades in and out over 0.2 s of scaled game time; a show that
 // comes before a hide has finished kills the fade and with it the pending
-// deactivation. With useDimmer off the dimmer is never touched. The banner
-// place is set once, when UI is created.
+// deactivation. The dimmer starts hidden (at once, so the first frame is not
+// dimmed). With useDimmer off the dimmer is never touched. The banner place
+// is set once, when UI is created.
 #pragma once
 
 #include "engine/core/Component.h"

@@ -49,6 +49,7 @@ void UIWindow::OpenNow() {
     StopMenuAnimation();
     SetAlpha(1);
     SetScale(engine::Vec3(1));
+    SetTakesTaps(true);
     isOpen = true;
     OnOpen.Raise(this);
     SignEvents();
@@ -58,6 +59,7 @@ void UIWindow::OpenNow() {
 void UIWindow::OpenAnimated() {
     gameObject().SetActive(true);
     StartMenuAnimation(1, engine::Vec3(1));
+    SetTakesTaps(true);
     isOpen = true;
     OnOpen.Raise(this);
     SignEvents();
@@ -69,6 +71,7 @@ void UIWindow::CloseNow() {
     SetAlpha(0);
     SetScale(engine::Vec3(kClosedScale));
     gameObject().SetActive(false);
+    SetTakesTaps(false);
     isOpen = false;
     RemoveEvents();
     Close();
@@ -76,6 +79,7 @@ void UIWindow::CloseNow() {
 
 void UIWindow::CloseAnimated() {
     StartMenuAnimation(0, engine::Vec3(kClosedScale));
+    SetTakesTaps(false);
     isOpen = false;
     RemoveEvents();
     Close();
@@ -117,6 +121,10 @@ void UIWindow::Settle(float endAlpha, engine::Vec3 endScale) {
     SetAlpha(endAlpha);
     SetScale(endScale);
     if (endAlpha <= 0) gameObject().SetActive(false);
+}
+
+void UIWindow::SetTakesTaps(bool on) {
+    if (canvasGroup) canvasGroup->blocksRaycasts = on;
 }
 
 float UIWindow::Alpha() const { return canvasGroup ? canvasGroup->alpha : 1.0f; }

@@ -14,7 +14,9 @@
 // deactivated only after the full animTime. With animTime of 0 or less the
 // animated open and close take their end values at once.
 //
-// A destroyed window withdraws its listeners and also leaves OnOpen.
+// A closing window no longer takes taps (its canvas group stops blocking
+// raycasts), so the window opening in its place answers at once. A destroyed
+// window withdraws its listeners and also leaves OnOpen.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -80,6 +82,8 @@ private:
     void SetAlpha(float alpha);
     engine::Vec3 Scale() const;
     void SetScale(engine::Vec3 scale);
+    // A closing window lets taps through to what opens in its place.
+    void SetTakesTaps(bool on);
     // The end values at once, as an animation that has run its course would leave them.
     void Settle(float endAlpha, engine::Vec3 endScale);
 

@@ -183,6 +183,21 @@ TEST_F(UIWindowTest, ClosingAWindowThatIsAlreadyHiddenNeedsNoAnimation) {
     EXPECT_EQ(w.closes, 2);
 }
 
+TEST_F(UIWindowTest, AClosingWindowLetsTapsThroughToTheOneOpening) {
+    auto& below = Window("Below", 0.5f, true);
+    auto& above = Window("Above");  // drawn over the other
+    HyperCasualButton& belowButton = Button("Below Button", {0, 0}, &below.gameObject());
+    Button("Above Button", {0, 0}, &above.gameObject());
+    int clicks = 0;
+    belowButton.OnClickUp().Subscribe([&] { ++clicks; });
+    Frame();
+    below.OpenAnimated();
+    Frame();
+    ASSERT_TRUE(above.gameObject().activeSelf()) << "still fading out";
+    Tap(belowButton);
+    EXPECT_EQ(clicks, 1);
+}
+
 class UITest : public UiTestScene {
 protected:
     UI& MakeUI(bool useDimmer, bool showBanner, float dimAlpha = 0.6f) {
@@ -210,8 +225,7 @@ TEST_F(UITest, TheDimmerFadesInToItsAuthoredAlphaAndOutToHidden) {
     UI& ui = MakeUI(true, false);
     EXPECT_EQ(UI::Instance, &ui);
     EXPECT_FLOAT_EQ(ui.InitialDimmerAlpha(), 0.6f);
-    Seconds(0.3f);
-    EXPECT_FALSE(ui.backgroundDimmer->gameObject().activeSelf());
+    EXPECT_FALSE(ui.backgroundDimmer->gameObject().activeSelf()) << "hidden from the first frame";
     EXPECT_FALSE(ui.IsDimmed());
 
     ui.ShowDimmer();
