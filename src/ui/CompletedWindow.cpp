@@ -38,12 +38,15 @@ void CompletedWindow::UpdateInfo() {
     ScreenLinks* links = ScreenLinks::Require("CompletedWindow");
     if (!links) return;
     if (levelText)
-        levelText->text =
-            links->IsBonusLevel() ? std::string("BONUS LEVEL") : engine::Format("LEVEL {0}", links->CurrentLevel());
+        levelText->text = links->IsBonusLevel()
+                              ? std::string("BONUS LEVEL")
+                              : engine::Format("LEVEL {0}", links->CurrentLevel());
     if (rewardText) rewardText->text = engine::Format("+{0}", links->LevelReward());
 }
 
-void CompletedWindow::CalculateType() { SetClaim(); }
+void CompletedWindow::CalculateType() {
+    SetClaim();
+}
 
 void CompletedWindow::SetLayout(bool reward, bool claim, bool multi, bool noAds, bool next) {
     SetShown(rewardGroup.Get(), reward);
@@ -53,9 +56,15 @@ void CompletedWindow::SetLayout(bool reward, bool claim, bool multi, bool noAds,
     SetShown(nextButton.Get(), next);
 }
 
-void CompletedWindow::SetClaim() { SetLayout(true, true, false, false, false); }
-void CompletedWindow::SetMultiReward() { SetLayout(true, false, true, false, true); }
-void CompletedWindow::SetNoAds() { SetLayout(true, false, false, true, true); }
+void CompletedWindow::SetClaim() {
+    SetLayout(true, true, false, false, false);
+}
+void CompletedWindow::SetMultiReward() {
+    SetLayout(true, false, true, false, true);
+}
+void CompletedWindow::SetNoAds() {
+    SetLayout(true, false, false, true, true);
+}
 
 void CompletedWindow::SetShop() {
     SetLayout(false, false, false, false, true);
@@ -73,10 +82,13 @@ void CompletedWindow::Open() {
     ActivateButton(nextButton);
     ScreenLinks* links = ScreenLinks::Require("CompletedWindow");
     if (multiRewardButtonMultiplier && links)
-        multiRewardButtonMultiplier->text = engine::Format("Claim x{0}", links->AdRewardMultiplier());
+        multiRewardButtonMultiplier->text =
+            engine::Format("Claim x{0}", links->AdRewardMultiplier());
 }
 
-void CompletedWindow::CloseAnimated() { UIWindow::CloseAnimated(); }
+void CompletedWindow::CloseAnimated() {
+    UIWindow::CloseAnimated();
+}
 
 void CompletedWindow::SignEvents() {
     // Removing first keeps a window opened twice from answering twice.
@@ -89,7 +101,8 @@ void CompletedWindow::SignEvents() {
         nextButton->OnClickUp().Subscribe(this, &CompletedWindow::OnNextButtonClick);
     }
     if (multiRewardButton) {
-        multiRewardButton->OnClickUp().Unsubscribe(this, &CompletedWindow::OnMultiRewardButtonClick);
+        multiRewardButton->OnClickUp().Unsubscribe(this,
+                                                   &CompletedWindow::OnMultiRewardButtonClick);
         multiRewardButton->OnClickUp().Subscribe(this, &CompletedWindow::OnMultiRewardButtonClick);
     }
     if (noAdsButton) {
@@ -108,7 +121,8 @@ void CompletedWindow::RemoveEvents() {
 void CompletedWindow::OnClaimButtonClick() {
     if (ScreenLinks* links = ScreenLinks::Require("CompletedWindow")) links->AddLevelReward(1);
     OnFinishButtonClick();
-    if (claimButton) claimButton->OnClickUp().Unsubscribe(this, &CompletedWindow::OnClaimButtonClick);
+    if (claimButton)
+        claimButton->OnClickUp().Unsubscribe(this, &CompletedWindow::OnClaimButtonClick);
 }
 
 void CompletedWindow::OnNextButtonClick() {
@@ -121,13 +135,15 @@ void CompletedWindow::OnMultiRewardButtonClick() {
     if (ScreenLinks* links = ScreenLinks::Require("CompletedWindow")) links->AddLevelWithAdReward();
     OnFinishButtonClick();
     if (multiRewardButton)
-        multiRewardButton->OnClickUp().Unsubscribe(this, &CompletedWindow::OnMultiRewardButtonClick);
+        multiRewardButton->OnClickUp().Unsubscribe(this,
+                                                   &CompletedWindow::OnMultiRewardButtonClick);
 }
 
 void CompletedWindow::OnNoAdsButtonClick() {
     engine::Log::Info("ui", "No ads purchase.");
     OnFinishButtonClick();
-    if (noAdsButton) noAdsButton->OnClickUp().Unsubscribe(this, &CompletedWindow::OnNoAdsButtonClick);
+    if (noAdsButton)
+        noAdsButton->OnClickUp().Unsubscribe(this, &CompletedWindow::OnNoAdsButtonClick);
 }
 
 void CompletedWindow::OnFinishButtonClick() {
@@ -140,7 +156,10 @@ void CompletedWindow::OnFinishButtonClick() {
         if (rewardText) view->StartTextAnimation(*rewardText, 0, 1);
         wait = view->TextAnimationTime();
     }
-    engine::Tween::Sequence().AppendInterval(wait + 1).AppendCallback([this] { OnClose(); }).SetTarget(*this);
+    engine::Tween::Sequence()
+        .AppendInterval(wait + 1)
+        .AppendCallback([this] { OnClose(); })
+        .SetTarget(*this);
 }
 
 void CompletedWindow::OnClose() {

@@ -34,14 +34,18 @@ public:
         if (Wallet()) Wallet()->ReduceGold(amount);
     }
     std::uint64_t LevelReward() const override { return Wallet() ? Wallet()->LevelReward() : 0; }
-    std::uint64_t AdRewardMultiplier() const override { return Wallet() ? Wallet()->AdRewardMultiplier() : 0; }
+    std::uint64_t AdRewardMultiplier() const override {
+        return Wallet() ? Wallet()->AdRewardMultiplier() : 0;
+    }
     void AddLevelReward(std::uint64_t multiplier) override {
         if (Wallet()) Wallet()->AddLevelReward(multiplier);
     }
     void AddLevelWithAdReward() override {
         if (Wallet()) Wallet()->AddLevelWithAdReward();
     }
-    engine::Event<>* OnGoldChanged() override { return Wallet() ? &Wallet()->OnGoldChanged : nullptr; }
+    engine::Event<>* OnGoldChanged() override {
+        return Wallet() ? &Wallet()->OnGoldChanged : nullptr;
+    }
 
     void ToggleVibro() override {
         // The haptics controller is not part of the game yet.

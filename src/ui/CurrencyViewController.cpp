@@ -10,10 +10,14 @@
 
 CurrencyViewController* CurrencyViewController::Instance = nullptr;
 
-void CurrencyViewController::Awake() { Instance = this; }
+void CurrencyViewController::Awake() {
+    Instance = this;
+}
 
 void CurrencyViewController::OnDisable() {
-    // The scene stops our routines now: every label keeps what it shows.
+    // The scene stops our routines now; their labels jump to where they were going.
+    for (auto& [id, count] : textAnimations)
+        if (count.label) count.label->text = std::to_string(count.target);
     textAnimations.clear();
 }
 
@@ -43,7 +47,8 @@ std::uint64_t CurrencyViewController::CountValue(std::uint64_t start, std::uint6
     return static_cast<std::uint64_t>(v);
 }
 
-void CurrencyViewController::ShowAll(const std::vector<engine::Ref<engine::Text>>& labels, std::uint64_t value) {
+void CurrencyViewController::ShowAll(const std::vector<engine::Ref<engine::Text>>& labels,
+                                     std::uint64_t value) {
     for (const auto& label : labels) {
         if (!label) continue;
         StopTextAnimation(label->GetInstanceID());
@@ -51,8 +56,8 @@ void CurrencyViewController::ShowAll(const std::vector<engine::Ref<engine::Text>
     }
 }
 
-void CurrencyViewController::AnimateAll(const std::vector<engine::Ref<engine::Text>>& labels, std::uint64_t value,
-                                        float duration) {
+void CurrencyViewController::AnimateAll(const std::vector<engine::Ref<engine::Text>>& labels,
+                                        std::uint64_t value, float duration) {
     for (const auto& label : labels) {
         if (!label) continue;
         if (label->isActiveAndEnabled()) {
@@ -64,7 +69,9 @@ void CurrencyViewController::AnimateAll(const std::vector<engine::Ref<engine::Te
     }
 }
 
-void CurrencyViewController::UpdateCurrencyAmount(std::uint64_t value) { ShowAll(goldAmountTexts, value); }
+void CurrencyViewController::UpdateCurrencyAmount(std::uint64_t value) {
+    ShowAll(goldAmountTexts, value);
+}
 
 void CurrencyViewController::UpdateCurrencyAmountAnimated(std::uint64_t value) {
     AnimateAll(goldAmountTexts, value, textAnimationTime);
@@ -74,7 +81,9 @@ void CurrencyViewController::UpdateCurrencyAmountAnimated(std::uint64_t value, f
     AnimateAll(goldAmountTexts, value, duration);
 }
 
-void CurrencyViewController::UpdateGemsAmount(std::uint64_t value) { ShowAll(gemsAmountTexts, value); }
+void CurrencyViewController::UpdateGemsAmount(std::uint64_t value) {
+    ShowAll(gemsAmountTexts, value);
+}
 
 void CurrencyViewController::UpdateGemsAmountAnimated(std::uint64_t value) {
     AnimateAll(gemsAmountTexts, value, textAnimationTime);
@@ -84,7 +93,8 @@ void CurrencyViewController::UpdateGemsAmountAnimated(std::uint64_t value, float
     AnimateAll(gemsAmountTexts, value, duration);
 }
 
-void CurrencyViewController::StartTextAnimation(engine::Text& text, std::uint64_t value, float duration) {
+void CurrencyViewController::StartTextAnimation(engine::Text& text, std::uint64_t value,
+                                                float duration) {
     const engine::InstanceId id = text.GetInstanceID();
     StopTextAnimation(id);
     if (!isActiveAndEnabled()) {
@@ -94,20 +104,22 @@ void CurrencyViewController::StartTextAnimation(engine::Text& text, std::uint64_
     }
     // The routine's first step runs inside StartRoutine and may already end
     // it (and forget the entry), so the entry exists before it starts.
-    textAnimations[id] = {};
-    engine::RoutineHandle handle = StartRoutine(TextAnimation(engine::Ref<engine::Text>(text), value, duration, id));
-    if (auto it = textAnimations.find(id); it != textAnimations.end()) it->second = handle;
+    textAnimations[id] = Count{{}, engine::Ref<engine::Text>(text), value};
+    engine::RoutineHandle handle =
+        StartRoutine(TextAnimation(engine::Ref<engine::Text>(text), value, duration, id));
+    if (auto it = textAnimations.find(id); it != textAnimations.end()) it->second.routine = handle;
 }
 
 void CurrencyViewController::StopTextAnimation(engine::InstanceId id) {
     auto it = textAnimations.find(id);
     if (it == textAnimations.end()) return;
-    if (it->second) StopRoutine(it->second);
+    if (it->second.routine) StopRoutine(it->second.routine);
     textAnimations.erase(it);
 }
 
-engine::Routine CurrencyViewController::TextAnimation(engine::Ref<engine::Text> text, std::uint64_t value,
-                                                      float duration, engine::InstanceId id) {
+engine::Routine CurrencyViewController::TextAnimation(engine::Ref<engine::Text> text,
+                                                      std::uint64_t value, float duration,
+                                                      engine::InstanceId id) {
     const std::optional<std::uint64_t> start = ParseAmount(text->text);
     if (start) {
         float elapsed = 0;

@@ -7,7 +7,8 @@
 // shown then. The in-between values are interpolated in single precision,
 // as a player cannot read them anyway, but a count always ends on the exact
 // 64-bit amount. A label that is inactive, or becomes inactive, or shows no
-// number to count from, shows the amount at once.
+// number to count from, shows the amount at once; so do the labels still
+// counting when the view itself is switched off.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,9 @@ public:
     void AnimateCoinIcon(engine::Transform& icon);
 
     // A counting routine runs on this label.
-    bool IsCounting(const engine::Text& text) const { return textAnimations.contains(text.GetInstanceID()); }
+    bool IsCounting(const engine::Text& text) const {
+        return textAnimations.contains(text.GetInstanceID());
+    }
 
     // A label's number: plain decimal digits, a leading plus sign accepted.
     static std::optional<std::uint64_t> ParseAmount(std::string_view text);
@@ -73,10 +76,16 @@ protected:
 private:
     void StopTextAnimation(engine::InstanceId id);
     void ShowAll(const std::vector<engine::Ref<engine::Text>>& labels, std::uint64_t value);
-    void AnimateAll(const std::vector<engine::Ref<engine::Text>>& labels, std::uint64_t value, float duration);
-    engine::Routine TextAnimation(engine::Ref<engine::Text> text, std::uint64_t value, float duration,
-                                  engine::InstanceId id);
+    void AnimateAll(const std::vector<engine::Ref<engine::Text>>& labels, std::uint64_t value,
+                    float duration);
+    engine::Routine TextAnimation(engine::Ref<engine::Text> text, std::uint64_t value,
+                                  float duration, engine::InstanceId id);
 
     engine::Tween continueMenuCoinIcon;
-    std::map<engine::InstanceId, engine::RoutineHandle> textAnimations;
+    struct Count {
+        engine::RoutineHandle routine;
+        engine::Ref<engine::Text> label;
+        std::uint64_t target = 0;
+    };
+    std::map<engine::InstanceId, Count> textAnimations;
 };

@@ -18,26 +18,36 @@ void HyperCasualButton::Awake() {
     if (baseRect) initialScale = baseRect->transform().localScale();
     if (iconRect) initialIconRotation = iconRect->transform().localRotation();
     initialColorsImages.clear();
-    for (auto& image : images) initialColorsImages.push_back(image ? image->color : engine::Color());
+    for (auto& image : images)
+        initialColorsImages.push_back(image ? image->color : engine::Color());
     initialColorsTexts.clear();
     for (auto& text : texts) initialColorsTexts.push_back(text ? text->color : engine::Color());
 }
 
-void HyperCasualButton::OnEnable() { PlayIconShake(); }
+void HyperCasualButton::OnEnable() {
+    PlayIconShake();
+}
 
-void HyperCasualButton::OnDisable() { StopIconShakeNow(); }
+void HyperCasualButton::OnDisable() {
+    StopIconShakeNow();
+}
 
-void HyperCasualButton::KillTweens() { engine::Tween::Kill(engine::TweenId(*this)); }
+void HyperCasualButton::KillTweens() {
+    engine::Tween::Kill(engine::TweenId(*this));
+}
 
 void HyperCasualButton::JoinInitialColors(engine::Sequence& sequence, float duration) {
     for (std::size_t i = 0; i < images.size() && i < initialColorsImages.size(); ++i)
-        if (images[i]) sequence.Join(engine::ui::DoColor(*images[i], initialColorsImages[i], duration));
+        if (images[i])
+            sequence.Join(engine::ui::DoColor(*images[i], initialColorsImages[i], duration));
     for (std::size_t i = 0; i < texts.size() && i < initialColorsTexts.size(); ++i)
-        if (texts[i]) sequence.Join(engine::ui::DoColor(*texts[i], initialColorsTexts[i], duration));
+        if (texts[i])
+            sequence.Join(engine::ui::DoColor(*texts[i], initialColorsTexts[i], duration));
 }
 
 void HyperCasualButton::TweenColors(engine::Color to, float duration, bool initial) {
-    engine::Sequence sequence = engine::Tween::Sequence().SetId(engine::TweenId(*this)).SetTarget(*this);
+    engine::Sequence sequence =
+        engine::Tween::Sequence().SetId(engine::TweenId(*this)).SetTarget(*this);
     if (initial) {
         JoinInitialColors(sequence, duration);
         return;
@@ -51,21 +61,26 @@ void HyperCasualButton::TweenColors(engine::Color to, float duration, bool initi
 void HyperCasualButton::Down() {
     KillTweens();
     if (baseRect)
-        engine::Tween::Scale(baseRect->transform(), scale.x, kPressTime).SetId(engine::TweenId(*this));
+        engine::Tween::Scale(baseRect->transform(), scale.x, kPressTime)
+            .SetId(engine::TweenId(*this));
 }
 
 void HyperCasualButton::Up() {
     KillTweens();
-    engine::Sequence sequence = engine::Tween::Sequence().SetId(engine::TweenId(*this)).SetTarget(*this);
+    engine::Sequence sequence =
+        engine::Tween::Sequence().SetId(engine::TweenId(*this)).SetTarget(*this);
     if (baseRect) sequence.Append(engine::Tween::Scale(baseRect->transform(), scale.y, kPopTime));
     JoinInitialColors(sequence, kPopTime);
-    if (baseRect) sequence.Append(engine::Tween::Scale(baseRect->transform(), initialScale, kSettleTime));
+    if (baseRect)
+        sequence.Append(engine::Tween::Scale(baseRect->transform(), initialScale, kSettleTime));
 }
 
 void HyperCasualButton::FailedUp() {
     KillTweens();
-    engine::Sequence sequence = engine::Tween::Sequence().SetId(engine::TweenId(*this)).SetTarget(*this);
-    if (baseRect) sequence.Append(engine::Tween::Scale(baseRect->transform(), initialScale, kSettleTime));
+    engine::Sequence sequence =
+        engine::Tween::Sequence().SetId(engine::TweenId(*this)).SetTarget(*this);
+    if (baseRect)
+        sequence.Append(engine::Tween::Scale(baseRect->transform(), initialScale, kSettleTime));
     JoinInitialColors(sequence, kSettleTime);
 }
 
@@ -83,7 +98,8 @@ void HyperCasualButton::ToNonInteractive() {
     // Killing a press or release animation would leave the button squashed
     // or swollen: its release will not come, so it settles here.
     if (baseRect && baseRect->transform().localScale() != initialScale)
-        engine::Tween::Scale(baseRect->transform(), initialScale, kSettleTime).SetId(engine::TweenId(*this));
+        engine::Tween::Scale(baseRect->transform(), initialScale, kSettleTime)
+            .SetId(engine::TweenId(*this));
 }
 
 void HyperCasualButton::PlayIconShake() {
@@ -93,7 +109,8 @@ void HyperCasualButton::PlayIconShake() {
     engine::Tween::Kill(engine::TweenId(*iconRect));
     engine::Tween::Sequence()
         .AppendInterval(kShakeWait)
-        .Append(engine::Tween::PunchRotation(icon, {0, 0, shakePower}, kShakeTime, kShakeVibrato, 1))
+        .Append(
+            engine::Tween::PunchRotation(icon, {0, 0, shakePower}, kShakeTime, kShakeVibrato, 1))
         .SetLoops(-1, engine::LoopType::Restart)
         .SetId(engine::TweenId(*iconRect))
         .SetTarget(*iconRect);
@@ -102,7 +119,8 @@ void HyperCasualButton::PlayIconShake() {
 void HyperCasualButton::StopIconShake() {
     if (!shakeIcon || !iconRect) return;
     engine::Tween::Kill(engine::TweenId(*iconRect));
-    engine::Tween::LocalRotate(iconRect->transform(), {0, 0, 0}, kColorTime).SetId(engine::TweenId(*iconRect));
+    engine::Tween::LocalRotate(iconRect->transform(), {0, 0, 0}, kColorTime)
+        .SetId(engine::TweenId(*iconRect));
 }
 
 void HyperCasualButton::StopIconShakeNow() {

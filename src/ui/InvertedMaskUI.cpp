@@ -20,9 +20,9 @@ void InvertedMaskUI::Populate(engine::DrawList2D& list, const engine::GraphicCon
     const float w = static_cast<float>(engine::Screen::width());
     const float h = static_cast<float>(engine::Screen::height());
     const std::array<engine::ScreenRect, 4> bands = {{
-        {0, 0, m.x, h},                                      // left
-        {m.x + m.width, 0, w - (m.x + m.width), h},          // right
-        {m.x, 0, m.width, m.y},                              // top
+        {0, 0, m.x, h},                                        // left
+        {m.x + m.width, 0, w - (m.x + m.width), h},            // right
+        {m.x, 0, m.width, m.y},                                // top
         {m.x, m.y + m.height, m.width, h - (m.y + m.height)},  // bottom
     }};
     for (const engine::ScreenRect& band : bands) {

@@ -39,12 +39,14 @@ void MainMenu::OnTapToPlayButtonClick() {
         links->StartLevel();  // opens the HUD, whose open closes the menu
     else if (HUD::Instance)
         HUD::Instance->OpenAnimated();
-    if (tapToPlayButton) tapToPlayButton->OnClickDown().Unsubscribe(this, &MainMenu::OnTapToPlayButtonClick);
+    if (tapToPlayButton)
+        tapToPlayButton->OnClickDown().Unsubscribe(this, &MainMenu::OnTapToPlayButtonClick);
 }
 
 void MainMenu::OnSettingsButtonClick() {
     if (SettingsWindow::Instance) SettingsWindow::Instance->OpenAnimated();
-    if (settingsButton) settingsButton->OnClickUp().Unsubscribe(this, &MainMenu::OnSettingsButtonClick);
+    if (settingsButton)
+        settingsButton->OnClickUp().Unsubscribe(this, &MainMenu::OnSettingsButtonClick);
 }
 
 void MainMenu::UpdateLevel() {

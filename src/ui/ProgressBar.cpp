@@ -42,7 +42,8 @@ void ProgressBar::Initialize() {
     fill->fillMethod = engine::Image::FillMethod::Horizontal;
     fillRect->anchorMin = {0, 0};
     fillRect->anchorMax = {1, 1};
-    fill->fillOrigin = direction == Direction::RightToLeft ? engine::Image::Right : engine::Image::Left;
+    fill->fillOrigin =
+        direction == Direction::RightToLeft ? engine::Image::Right : engine::Image::Left;
 }
 
 void ProgressBar::UpdateFillNow(float v) {
@@ -69,11 +70,13 @@ void ProgressBar::UpdateFillAnimated(float v) {
     engine::RectTransform& rt = *fillRect;
     if (direction == Direction::RightToLeft) {
         engine::Tween::To<float>(
-            rt, [&rt] { return rt.anchorMin.x; }, [&rt](float x) { rt.anchorMin.x = x; }, 1 - v, fillDuration)
+            rt, [&rt] { return rt.anchorMin.x; }, [&rt](float x) { rt.anchorMin.x = x; }, 1 - v,
+            fillDuration)
             .SetId(engine::TweenId(*fill));
     } else {
         engine::Tween::To<float>(
-            rt, [&rt] { return rt.anchorMax.x; }, [&rt](float x) { rt.anchorMax.x = x; }, v, fillDuration)
+            rt, [&rt] { return rt.anchorMax.x; }, [&rt](float x) { rt.anchorMax.x = x; }, v,
+            fillDuration)
             .SetId(engine::TweenId(*fill));
     }
     FixScale(v);

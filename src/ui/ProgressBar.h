@@ -76,5 +76,6 @@ struct engine::EnumNames<ProgressBar::Type> {
 template <>
 struct engine::EnumNames<ProgressBar::Direction> {
     static constexpr EnumName<ProgressBar::Direction> values[] = {
-        {ProgressBar::Direction::LeftToRight, "LeftToRight"}, {ProgressBar::Direction::RightToLeft, "RightToLeft"}};
+        {ProgressBar::Direction::LeftToRight, "LeftToRight"},
+        {ProgressBar::Direction::RightToLeft, "RightToLeft"}};
 };

@@ -7,7 +7,8 @@
 void ProgressBarElements::CreateBars(int count, int firstsNumber, int lastNumber) {
     RemoveBars();
     if (!progressBarNumberPrefab || !progressBarElementPrefab) {
-        engine::Log::Error("ui", "{0}: ProgressBarElements has no number or segment template", gameObject().name);
+        engine::Log::Error("ui", "{0}: ProgressBarElements has no number or segment template",
+                           gameObject().name);
         return;
     }
     engine::Scene& s = scene();

@@ -17,7 +17,8 @@ engine::Transform* CameraTransform() {
 
 }  // namespace
 
-void ScoreText::SetTextAndPlay(engine::Vec3 position, engine::Color color, const std::string& value) {
+void ScoreText::SetTextAndPlay(engine::Vec3 position, engine::Color color,
+                               const std::string& value) {
     if (text) {
         text->text = value;
         text->color = color;
@@ -34,15 +35,18 @@ void ScoreText::PlayLocal(engine::Vec3 position) {
         engine::Log::Warning("ui", "ScoreText: no camera to follow; the text floats in the world");
     t.SetPosition(position);
 
-    engine::Object& id = text ? static_cast<engine::Object&>(*text) : static_cast<engine::Object&>(*this);
+    engine::Object& id =
+        text ? static_cast<engine::Object&>(*text) : static_cast<engine::Object&>(*this);
     engine::Tween::Kill(engine::TweenId(id));
-    engine::Sequence sequence = engine::Tween::Sequence()
-                                    .Append(engine::Tween::LocalMoveY(t, t.localPosition().y + moveUpDistance, animTime))
-                                    .Join(engine::Tween::Scale(t, scale, animTime));
+    engine::Sequence sequence =
+        engine::Tween::Sequence()
+            .Append(engine::Tween::LocalMoveY(t, t.localPosition().y + moveUpDistance, animTime))
+            .Join(engine::Tween::Scale(t, scale, animTime));
     if (text) {
         WorldSpaceText& label = *text;
         sequence.Join(engine::Tween::To<float>(
-            label, [&label] { return label.GetAlpha(); }, [&label](float a) { label.SetAlpha(a); }, 0.0f, animTime));
+            label, [&label] { return label.GetAlpha(); }, [&label](float a) { label.SetAlpha(a); },
+            0.0f, animTime));
     }
     engine::Ref<engine::GameObject> self(gameObject());
     sequence.SetId(engine::TweenId(id)).SetTarget(*this).OnComplete([self] {
@@ -50,7 +54,9 @@ void ScoreText::PlayLocal(engine::Vec3 position) {
     });
 }
 
-void ScoreText::Initialize() { gameObject().SetActive(false); }
+void ScoreText::Initialize() {
+    gameObject().SetActive(false);
+}
 
 void ScoreText::Update() {
     engine::Transform* camera = CameraTransform();

@@ -6,13 +6,16 @@
 
 ScoreTextSpawner* ScoreTextSpawner::Instance = nullptr;
 
-void ScoreTextSpawner::Awake() { Instance = this; }
+void ScoreTextSpawner::Awake() {
+    Instance = this;
+}
 
 void ScoreTextSpawner::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-void ScoreTextSpawner::ShowText(engine::Vec3 worldPosition, engine::Color color, const std::string& value) {
+void ScoreTextSpawner::ShowText(engine::Vec3 worldPosition, engine::Color color,
+                                const std::string& value) {
     if (!scoreTextPrefab) {
         engine::Log::Error("ui", "ScoreTextSpawner: no score text template");
         return;

@@ -5,11 +5,17 @@
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 
-void TutorialView::Start() { isPlaying = true; }
+void TutorialView::Start() {
+    isPlaying = true;
+}
 
-void TutorialView::Show() { gameObject().SetActive(true); }
+void TutorialView::Show() {
+    gameObject().SetActive(true);
+}
 
-void TutorialView::Hide() { gameObject().SetActive(false); }
+void TutorialView::Hide() {
+    gameObject().SetActive(false);
+}
 
 void TutorialView::OnPointerDown(engine::PointerEventData&) {
     Hide();
@@ -17,7 +23,8 @@ void TutorialView::OnPointerDown(engine::PointerEventData&) {
 }
 
 engine::Vec3 TutorialView::LocalPosition(const engine::Transform& t) {
-    if (auto* rt = t.gameObject().GetComponent<engine::RectTransform>()) return {rt->anchoredPosition, 0};
+    if (auto* rt = t.gameObject().GetComponent<engine::RectTransform>())
+        return {rt->anchoredPosition, 0};
     return t.localPosition();
 }
 
@@ -30,7 +37,8 @@ void TutorialView::SetLocalPosition(engine::Transform& t, engine::Vec3 p) {
 
 void TutorialView::Update() {
     if (!isPlaying || !finger || path.empty()) return;
-    if (currentPointIndex < 0 || currentPointIndex >= static_cast<int>(path.size())) currentPointIndex = 0;
+    if (currentPointIndex < 0 || currentPointIndex >= static_cast<int>(path.size()))
+        currentPointIndex = 0;
     engine::Transform* target = path[static_cast<std::size_t>(currentPointIndex)].Get();
     if (!target) {
         currentPointIndex = (currentPointIndex + 1) % static_cast<int>(path.size());
@@ -39,6 +47,8 @@ void TutorialView::Update() {
     const engine::Vec3 from = LocalPosition(*finger);
     const engine::Vec3 d = LocalPosition(*target) - from;
     const float q = glm::dot(d, d);
-    SetLocalPosition(*finger, engine::math::MoveTowards(from, from + d, speed * engine::Time::deltaTime()));
-    if (q < minDistanceToPoint) currentPointIndex = (currentPointIndex + 1) % static_cast<int>(path.size());
+    SetLocalPosition(*finger,
+                     engine::math::MoveTowards(from, from + d, speed * engine::Time::deltaTime()));
+    if (q < minDistanceToPoint)
+        currentPointIndex = (currentPointIndex + 1) % static_cast<int>(path.size());
 }

@@ -28,7 +28,9 @@ void UI::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-bool UI::IsDimmed() const { return backgroundDimmer && backgroundDimmer->color.a > 0; }
+bool UI::IsDimmed() const {
+    return backgroundDimmer && backgroundDimmer->color.a > 0;
+}
 
 void UI::ShowDimmer() {
     if (!useDimmer || !backgroundDimmer) return;

@@ -23,7 +23,8 @@ float EaseOutBack(float x, float s) {
 void UIWindow::Awake() {
     canvasGroup = gameObject().GetComponent<engine::CanvasGroup>();
     baseRect = gameObject().GetComponent<engine::RectTransform>();
-    if (!canvasGroup) engine::Log::Warning("ui", "{0}: no CanvasGroup on the window's object", gameObject().name);
+    if (!canvasGroup)
+        engine::Log::Warning("ui", "{0}: no CanvasGroup on the window's object", gameObject().name);
     OnOpen.Unsubscribe(this, &UIWindow::OnAnyWindowOpen);
     OnOpen.Subscribe(this, &UIWindow::OnAnyWindowOpen);
 }
@@ -127,12 +128,18 @@ void UIWindow::SetTakesTaps(bool on) {
     if (canvasGroup) canvasGroup->blocksRaycasts = on;
 }
 
-float UIWindow::Alpha() const { return canvasGroup ? canvasGroup->alpha : 1.0f; }
+float UIWindow::Alpha() const {
+    return canvasGroup ? canvasGroup->alpha : 1.0f;
+}
 
 void UIWindow::SetAlpha(float alpha) {
     if (canvasGroup) canvasGroup->alpha = alpha;
 }
 
-engine::Vec3 UIWindow::Scale() const { return transform().localScale(); }
+engine::Vec3 UIWindow::Scale() const {
+    return transform().localScale();
+}
 
-void UIWindow::SetScale(engine::Vec3 scale) { transform().SetLocalScale(scale); }
+void UIWindow::SetScale(engine::Vec3 scale) {
+    transform().SetLocalScale(scale);
+}

@@ -30,13 +30,15 @@ void UpgradeButton::Buy() {
 
 void UpgradeButton::UpdateData() {
     if (!priceText || !currentUpgrade) return;
-    priceText->text =
-        currentUpgrade->IsLastLevel() ? std::string("MAX") : engine::Format("${0}", currentUpgrade->Price());
+    priceText->text = currentUpgrade->IsLastLevel()
+                          ? std::string("MAX")
+                          : engine::Format("${0}", currentUpgrade->Price());
 }
 
 void UpgradeButton::UpdateInteractivity() {
     ScreenLinks* links = ScreenLinks::Current();
-    const bool locked = !currentUpgrade || !links || links->GoldAmount() < currentUpgrade->Price() ||
+    const bool locked = !currentUpgrade || !links ||
+                        links->GoldAmount() < currentUpgrade->Price() ||
                         currentUpgrade->IsLastLevel();
     if (locked)
         Deactivate();

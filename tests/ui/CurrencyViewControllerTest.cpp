@@ -19,7 +19,8 @@ protected:
         hiddenGold->gameObject().SetActive(false);
         gems = &Label("Gems", nullptr, "0");
         view = &scene.CreateGameObject("Wallet").AddComponent<CurrencyViewController>();
-        view->goldAmountTexts = {engine::Ref<engine::Text>(gold), engine::Ref<engine::Text>(hiddenGold)};
+        view->goldAmountTexts = {engine::Ref<engine::Text>(gold),
+                                 engine::Ref<engine::Text>(hiddenGold)};
         view->gemsAmountTexts = {engine::Ref<engine::Text>(gems)};
     }
     std::uint64_t Shown(const engine::Text& t) const { return std::stoull(t.text); }
@@ -94,6 +95,15 @@ TEST_F(CurrencyViewControllerTest, ALabelHiddenMidCountShowsTheAmountAtOnce) {
     EXPECT_FALSE(view->IsCounting(*gold));
 }
 
+TEST_F(CurrencyViewControllerTest, SwitchingTheViewOffMidCountShowsTheTargets) {
+    view->UpdateCurrencyAmountAnimated(300);
+    view->UpdateGemsAmountAnimated(40);
+    Frames(10);
+    view->gameObject().SetActive(false);
+    EXPECT_EQ(gold->text, "300");
+    EXPECT_EQ(gems->text, "40");
+}
+
 TEST_F(CurrencyViewControllerTest, ImmediateUpdatesStopACountAndShowTheExactAmount) {
     view->UpdateCurrencyAmountAnimated(100);
     Frames(5);
@@ -108,12 +118,20 @@ TEST(CurrencyViewAmounts, LabelsParseAsPlainDecimalsWithAnOptionalPlus) {
         std::optional<std::uint64_t> value;
     };
     const Case cases[] = {
-        {"25", 25},       {"+25", 25},        {"0", 0},
+        {"25", 25},
+        {"+25", 25},
+        {"0", 0},
         {"18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
-        {"", std::nullopt}, {"+", std::nullopt}, {"-3", std::nullopt}, {"12a", std::nullopt},
-        {"$10", std::nullopt}, {"18446744073709551616", std::nullopt}, {"++1", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-3", std::nullopt},
+        {"12a", std::nullopt},
+        {"$10", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"++1", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(CurrencyViewController::ParseAmount(c.text), c.value) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(CurrencyViewController::ParseAmount(c.text), c.value) << c.text;
 }
 
 TEST(CurrencyViewAmounts, CountedValuesInterpolateInSinglePrecision) {
@@ -124,12 +142,19 @@ TEST(CurrencyViewAmounts, CountedValuesInterpolateInSinglePrecision) {
         std::uint64_t shown;
     };
     const Case cases[] = {
-        {0, 100, 0.5f, 50},  {25, 0, 0.5f, 12},  // 12.5 goes to the even neighbour
-        {0, 100, 0, 0},      {0, 100, 1, 100},   {0, 100, 2, 100},
-        {0, 16777217, 0.5f, 8388608}, {0, 16777217, 1, 16777217}, {kMax - 1, kMax, 0.5f, kMax}, {0, kMax, 1, kMax},
+        {0, 100, 0.5f, 50},
+        {25, 0, 0.5f, 12},  // 12.5 goes to the even neighbour
+        {0, 100, 0, 0},
+        {0, 100, 1, 100},
+        {0, 100, 2, 100},
+        {0, 16777217, 0.5f, 8388608},
+        {0, 16777217, 1, 16777217},
+        {kMax - 1, kMax, 0.5f, kMax},
+        {0, kMax, 1, kMax},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CurrencyViewController::CountValue(c.start, c.end, c.t), c.shown) << c.start << "->" << c.end;
+        EXPECT_EQ(CurrencyViewController::CountValue(c.start, c.end, c.t), c.shown)
+            << c.start << "->" << c.end;
 }
 
 TEST_F(CurrencyViewControllerTest, ACoinPulseIsNotRestartedWhilePlaying) {

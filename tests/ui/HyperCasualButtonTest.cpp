@@ -228,7 +228,8 @@ TEST_F(ButtonInScrollView, ADragStartingOnTheButtonScrollsTheListWithoutClicking
         clicks = 0;
         button->SetScrollRect(c.linked ? scroll : nullptr);
         // An inactive view hides the button too, so it lives on another object here.
-        engine::GameObject& other = scene.CreateGameObject("Other View", &canvasObject->transform());
+        engine::GameObject& other =
+            scene.CreateGameObject("Other View", &canvasObject->transform());
         other.AddComponent<engine::RectTransform>();
         auto& otherScroll = other.AddComponent<engine::ScrollRect>();
         otherScroll.content = content;

@@ -67,8 +67,8 @@ protected:
         Frame();
     }
     std::vector<UIWindow*> Windows() const {
-        return {HUD::Instance, MainMenu::Instance, CompletedWindow::Instance, GameOverWindow::Instance,
-                SettingsWindow::Instance};
+        return {HUD::Instance, MainMenu::Instance, CompletedWindow::Instance,
+                GameOverWindow::Instance, SettingsWindow::Instance};
     }
 
     engine::ComponentRegistry registry;

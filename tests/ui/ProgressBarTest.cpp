@@ -98,12 +98,14 @@ TEST_F(ProgressBarTest, HidingStopsTheFill) {
 class SegmentedBarTest : public UiTestScene {
 protected:
     SegmentedBarTest() {
-        engine::GameObject& number = scene.CreateGameObject("Number", &scene.Templates().transform());
+        engine::GameObject& number =
+            scene.CreateGameObject("Number", &scene.Templates().transform());
         number.AddComponent<engine::RectTransform>();
         auto& numberLabel = number.AddComponent<engine::Text>();
         auto& numberPart = number.AddComponent<ProgressBarNumber>();
         numberPart.text = numberLabel;
-        engine::GameObject& segment = scene.CreateGameObject("Segment", &scene.Templates().transform());
+        engine::GameObject& segment =
+            scene.CreateGameObject("Segment", &scene.Templates().transform());
         segment.AddComponent<engine::RectTransform>();
         auto& image = segment.AddComponent<engine::Image>();
         auto& part = segment.AddComponent<ProgressBarElement>();
@@ -121,7 +123,8 @@ protected:
             if (auto* n = t->gameObject().GetComponent<ProgressBarNumber>())
                 out.push_back(n->text->text);
             else
-                out.push_back(t->gameObject().GetComponent<ProgressBarElement>()->baseImage->sprite);
+                out.push_back(
+                    t->gameObject().GetComponent<ProgressBarElement>()->baseImage->sprite);
         }
         return out;
     }

@@ -27,7 +27,8 @@ protected:
         agent = &cam.AddComponent<CameraAgent>();
         scene.CreateGameObject("Cameras").AddComponent<CameraController>().SetCamera(agent);
 
-        engine::GameObject& prefab = scene.CreateGameObject("Score Text", &scene.Templates().transform());
+        engine::GameObject& prefab =
+            scene.CreateGameObject("Score Text", &scene.Templates().transform());
         auto& label = prefab.AddComponent<WorldSpaceText>();
         auto& score = prefab.AddComponent<ScoreText>();
         score.text = label;
@@ -81,7 +82,8 @@ TEST_F(ScoreTextTest, TheTextFacesTheCameraTurningOnlyAboutX) {
     engine::Vec3 forward = text->transform().forward();
     EXPECT_NEAR(forward.x, 0, 1e-4f);
     // Turned 180 degrees from looking at the camera: it reads from the camera.
-    engine::Vec3 toCamera = glm::normalize(agent->transform().position() - text->transform().position());
+    engine::Vec3 toCamera =
+        glm::normalize(agent->transform().position() - text->transform().position());
     toCamera.x = 0;
     EXPECT_LT(glm::dot(forward, glm::normalize(toCamera)), -0.99f);
     EXPECT_EQ(text->text->color.g, 0.8f);

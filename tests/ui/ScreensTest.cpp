@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <type_traits>
 
 #include "FakeScreenLinks.h"
@@ -51,7 +52,8 @@ protected:
             completed->levelText = Label("Completed Level", &c);
             completed->claimButton = Button("Claim", {0, -300}, &c);
             completed->multiRewardButton = Button("Multi", {0, -450}, &c);
-            completed->multiRewardButtonMultiplier = Label("Multi Label", &completed->multiRewardButton->gameObject());
+            completed->multiRewardButtonMultiplier =
+                Label("Multi Label", &completed->multiRewardButton->gameObject());
             completed->noAdsButton = Button("No Ads", {0, -600}, &c);
             completed->nextButton = Button("Next", {0, -750}, &c);
 
@@ -153,7 +155,8 @@ TEST_F(ScreensTest, TappingClaimPaysTheRewardAndMovesOnToTheNextLevel) {
     EXPECT_EQ(links.gems, 25u);
     EXPECT_FALSE(completed->claimButton->isInteractive) << "the buttons freeze";
     Seconds(0.5f);
-    EXPECT_EQ(completed->rewardText->text.find('+'), std::string::npos) << "counting drops the plus sign";
+    EXPECT_EQ(completed->rewardText->text.find('+'), std::string::npos)
+        << "counting drops the plus sign";
 
     Seconds(1.4f);
     EXPECT_EQ(links.resets, 0) << "the window waits TextAnimationTime + 1 s";
@@ -168,26 +171,35 @@ TEST_F(ScreensTest, TappingClaimPaysTheRewardAndMovesOnToTheNextLevel) {
 }
 
 TEST_F(ScreensTest, EachRewardButtonPaysItsRewardOnceThenCloses) {
+    using Layout = std::function<void(CompletedWindow&)>;
+    using Pick = std::function<HyperCasualButton&(CompletedWindow&)>;
     struct Case {
         const char* name;
-        void (CompletedWindow::*layout)();
-        engine::Ref<HyperCasualButton> CompletedWindow::*button;
+        Layout layout;
+        Pick button;
         std::uint64_t gems;
         bool logsNoAds;
     };
+    const Layout claim = [](CompletedWindow& w) { w.SetClaim(); };
+    const Layout multi = [](CompletedWindow& w) { w.SetMultiReward(); };
+    const Layout noAds = [](CompletedWindow& w) { w.SetNoAds(); };
     const Case cases[] = {
-        {"claim", &CompletedWindow::SetClaim, &CompletedWindow::claimButton, 25, false},
-        {"next", &CompletedWindow::SetMultiReward, &CompletedWindow::nextButton, 25, false},
-        {"multi reward", &CompletedWindow::SetMultiReward, &CompletedWindow::multiRewardButton, 75, false},
-        {"no ads", &CompletedWindow::SetNoAds, &CompletedWindow::noAdsButton, 0, true},
+        {"claim", claim, [](CompletedWindow& w) -> HyperCasualButton& { return *w.claimButton; },
+         25, false},
+        {"next", multi, [](CompletedWindow& w) -> HyperCasualButton& { return *w.nextButton; }, 25,
+         false},
+        {"multi reward", multi,
+         [](CompletedWindow& w) -> HyperCasualButton& { return *w.multiRewardButton; }, 75, false},
+        {"no ads", noAds, [](CompletedWindow& w) -> HyperCasualButton& { return *w.noAdsButton; },
+         0, true},
     };
     for (const Case& c : cases) {
         links.gems = 0;
         links.resets = 0;
         engine::LogCapture log;
         Complete();
-        (completed->*c.layout)();
-        HyperCasualButton& button = *(completed->*c.button);
+        c.layout(*completed);
+        HyperCasualButton& button = c.button(*completed);
         Tap(button);
         Seconds(0.3f);
         Tap(button);  // frozen, and its handler is gone

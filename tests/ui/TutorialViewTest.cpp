@@ -17,7 +17,9 @@ protected:
         auto& view = area.gameObject().AddComponent<TutorialView>();
         view.finger = fingerRect->transform();
         for (std::size_t i = 0; i < points.size(); ++i)
-            view.path.emplace_back(Rect("Point " + std::to_string(i), points[i], {1, 1}, &area.gameObject()).transform());
+            view.path.emplace_back(
+                Rect("Point " + std::to_string(i), points[i], {1, 1}, &area.gameObject())
+                    .transform());
         return view;
     }
     engine::Vec2 Finger() const { return fingerRect->anchoredPosition; }

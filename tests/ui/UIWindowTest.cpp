@@ -73,7 +73,8 @@ TEST_F(UIWindowTest, OpeningAWindowClosesTheOtherOpenOnesAnimated) {
     EXPECT_TRUE(settings.IsOpen());
     EXPECT_FALSE(hud.IsOpen());
     EXPECT_TRUE(Active(hud)) << "a closing window stays visible while it fades";
-    EXPECT_EQ(opened, std::vector<UIWindow*>{&settings}) << "OnOpen is raised once, with the opener";
+    EXPECT_EQ(opened, std::vector<UIWindow*>{&settings})
+        << "OnOpen is raised once, with the opener";
     EXPECT_EQ(settings.signs, 1);
     EXPECT_EQ(settings.opens, 1);
     EXPECT_EQ(hud.removes, 1);

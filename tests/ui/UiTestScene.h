@@ -38,7 +38,8 @@ protected:
     // A rectangle under `parent` (the canvas when null), centred on its anchors.
     engine::RectTransform& Rect(const std::string& name, engine::Vec2 position, engine::Vec2 size,
                                 engine::GameObject* parent = nullptr) {
-        engine::GameObject& go = scene.CreateGameObject(name, &(parent ? parent : canvasObject)->transform());
+        engine::GameObject& go =
+            scene.CreateGameObject(name, &(parent ? parent : canvasObject)->transform());
         auto& rt = go.AddComponent<engine::RectTransform>();
         rt.anchoredPosition = position;
         rt.sizeDelta = size;
@@ -48,8 +49,10 @@ protected:
                        engine::GameObject* parent = nullptr) {
         return Rect(name, position, size, parent).gameObject().AddComponent<engine::Image>();
     }
-    engine::Text& Label(const std::string& name, engine::GameObject* parent, const std::string& text = "") {
-        auto& label = Rect(name, {0, 0}, {200, 60}, parent).gameObject().AddComponent<engine::Text>();
+    engine::Text& Label(const std::string& name, engine::GameObject* parent,
+                        const std::string& text = "") {
+        auto& label =
+            Rect(name, {0, 0}, {200, 60}, parent).gameObject().AddComponent<engine::Text>();
         label.text = text;
         return label;
     }
@@ -57,7 +60,8 @@ protected:
     // A 200×100 button with one red image (that scales) and one white label;
     // the fields are set before it wakes.
     template <class T = HyperCasualButton>
-    T& Button(const std::string& name, engine::Vec2 position = {0, 0}, engine::GameObject* parent = nullptr) {
+    T& Button(const std::string& name, engine::Vec2 position = {0, 0},
+              engine::GameObject* parent = nullptr) {
         engine::AwakeBatch batch(scene);
         engine::Image& image = Box(name, position, {200, 100}, parent);
         image.color = {1, 0, 0, 1};
@@ -70,7 +74,9 @@ protected:
     }
 
     // Canvas units from the screen's centre to screen pixels.
-    static engine::Vec2 ScreenPoint(engine::Vec2 canvas) { return engine::Vec2(270, 480) + canvas * 0.5f; }
+    static engine::Vec2 ScreenPoint(engine::Vec2 canvas) {
+        return engine::Vec2(270, 480) + canvas * 0.5f;
+    }
     static engine::Vec2 ScreenPointOf(const engine::Component& c) {
         auto* rt = c.gameObject().GetComponent<engine::RectTransform>();
         auto corners = rt->GetWorldCorners();
