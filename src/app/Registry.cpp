@@ -5,6 +5,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBrain.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/VirtualCamera.h"
 #include "engine/ui/Canvas.h"
@@ -21,7 +23,15 @@
 #include "effects/Fireworks.h"
 #include "effects/ParticlesController.h"
 #include "effects/VisualEffect.h"
+#include "economy/CurrencyController.h"
+#include "flow/Column.h"
+#include "flow/GameManager.h"
+#include "flow/Level.h"
+#include "flow/LevelController.h"
+#include "flow/LevelsGenerator.h"
 #include "grid/Cell.h"
+#include "grid/DrawnPath.h"
+#include "grid/PlayerController.h"
 #include "save/StowInitializer.h"
 #include "save/StowPuller.h"
 #include "grid/Grid.h"
@@ -63,6 +73,12 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<engine::CharacterController>();
     registry.Add<engine::Camera>();
     registry.Add<engine::CameraBrain>();
+    registry.Add<engine::MaterialCatalog>();
+    registry.Add<engine::MeshRenderer>();
+    registry.Add<engine::LineRenderer>();
+    registry.Add<engine::TextMesh>();
+    registry.Add<engine::Light>();
+    registry.Add<engine::RenderSettings>();
     registry.Add<engine::VirtualCamera>();
     registry.Add<engine::ParticleSystem>();
     registry.Add<engine::Canvas>();
@@ -81,6 +97,9 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<Grid>();
     registry.Add<LayoutRect>();
     registry.Add<MergeQueueData>();
+    // Game: merge queue
+    registry.Add<PlayerController>();
+    registry.Add<DrawnPath>();
     // Game: input and camera
     registry.Add<InputController>();
     registry.Add<InputJoyStick>();
@@ -95,6 +114,13 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<ParticlesController>();
     registry.Add<Fireworks>();
     registry.Add<AttractableParticleSystem>();
+    // Game: flow and economy
+    registry.Add<LevelController>();
+    registry.Add<LevelsGenerator>();
+    registry.Add<CurrencyController>();
+    registry.Add<GameManager>();
+    registry.Add<Level>();
+    registry.Add<Column>();
     // Game: user interface
     registry.Add<UIWindow>();
     registry.Add<UI>();

@@ -1,9 +1,9 @@
 #include "app/Runner.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -13,6 +13,11 @@
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
 #include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
+#include "engine/platform/App.h"
+#include "engine/render/DrawList2D.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/FontMeasure.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "app/Registry.h"
 #include "save/StowInitializer.h"
@@ -29,15 +34,21 @@ void RefuseUnbuilt(const Options& o) {
     if (o.autoplay) throw Refusal{"--autoplay: the autoplay bot is not built yet"};
     if (!o.recordFile.empty()) throw Refusal{"--record: input recording is not built yet"};
     if (!o.replayFile.empty()) throw Refusal{"--replay: input replay is not built yet"};
-    if (!o.screenshotFile.empty()) throw Refusal{"--screenshot: offscreen rendering is not built yet"};
-    if (!o.headless) throw Refusal{"the window is not built yet; run with --headless --frames N"};
 }
 
+// How many frames to run; -1 for no limit (a window, until it is closed).
 std::int64_t FrameLimit(const Options& o) {
     if (o.frames) return *o.frames;
-    if (o.seconds) return static_cast<std::int64_t>(std::ceil(*o.seconds / kHeadlessDelta));
+    if (o.seconds && o.headless) return static_cast<std::int64_t>(std::ceil(*o.seconds / kHeadlessDelta));
     if (!o.screenshotFile.empty()) return o.atFrame.value_or(0) + 1;
-    throw Refusal{"--headless: needs --frames N, --seconds S or --autoplay to know when to stop"};
+    if (o.headless) throw Refusal{"--headless: needs --frames N, --seconds S or --autoplay to know when to stop"};
+    return -1;
+}
+
+engine::platform::Mode ModeOf(const Options& o) {
+    using engine::platform::Mode;
+    if (!o.headless) return Mode::Window;
+    return o.screenshotFile.empty() ? Mode::Headless : Mode::Offscreen;
 }
 
 // The data folder: --data-dir, else FORGEFALL_DATA_DIR, else ./data.
@@ -60,15 +71,44 @@ void LoadData(const Options& o, engine::Scene& scene) {
     }
 }
 
-int RunHeadless(const Options& o) {
+int RunGame(const Options& o) {
     const std::int64_t limit = FrameLimit(o);
-    engine::Application::SetPlatform(engine::RuntimePlatform::Headless);
+    engine::platform::AppConfig config;
+    config.mode = ModeOf(o);
+    config.dev = o.dev;
+    config.saveDir = o.saveDir;
+    if (o.headless) config.fixedDelta = kHeadlessDelta;
+    engine::ConfigureSdlInputHints();
+    engine::platform::App app(config);
+    if (!app.Open()) {
+        std::fprintf(stderr, "forgefall: could not start the platform (the log above says why)\n");
+        return 1;
+    }
+    engine::UseFontMeasure();
+
     engine::Scene scene;
-    scene.Service<engine::InputDevices>();  // devices first in the frame
+    auto& devices = scene.Service<engine::InputDevices>();  // devices first in the frame
     scene.Service<engine::PhysicsWorld>();
     LoadData(o, scene);
-    for (std::int64_t frame = 0; frame < limit; ++frame) scene.Step(kHeadlessDelta);
-    engine::Log::Info("app", "ran {0} frames headless", limit);
+
+    app.onEvent = [&devices](const SDL_Event& e) { engine::HandleSdlEvent(devices, e); };
+    engine::DrawList2D ui;
+    app.uiSource = [&]() -> const engine::DrawList2D* {
+        ui.Clear();
+        engine::Canvas::BuildAll(scene, ui);
+        return &ui;
+    };
+    if (!o.screenshotFile.empty()) app.ScreenshotAtFrame(o.screenshotFile, static_cast<long>(o.atFrame.value_or(0)));
+
+    const double maxSeconds = !o.headless && o.seconds ? *o.seconds : -1;
+    const long frames = app.Run(scene, static_cast<long>(limit), maxSeconds);
+    engine::Log::Info("app", "ran {0} frames", frames);
+
+    if (!o.screenshotFile.empty() && app.screenshotState() != engine::platform::App::ScreenshotState::Written) {
+        std::fprintf(stderr, "forgefall: --screenshot: could not write %s (the log above says why)\n",
+                     o.screenshotFile.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -86,8 +126,7 @@ int Run(const Options& o) {
         WireKeys();
         RefuseUnbuilt(o);
         engine::Random::SetSeed(o.seed);
-        if (!o.saveDir.empty()) engine::Application::SetPersistentDataPath(o.saveDir);
-        return RunHeadless(o);
+        return RunGame(o);
     } catch (const Refusal& r) {
         std::fprintf(stderr, "forgefall: %s\n", r.what.c_str());
         return 2;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -74,6 +76,16 @@ public:
     void GenerateAdRewardMultiplier(float maxMultiplier);
     void SaveGold();
     void SaveGems();
+
+    // What is wrong with the authored ranges ("levelReward: ..."); empty when
+    // fit. For the data loader, which refuses a wallet with problems.
+    std::vector<std::string> Validate() const;
+
+    // a + b and a x b, stopping at the largest amount instead of wrapping.
+    static std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b);
+    static std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b);
+    // a - b, stopping at 0.
+    static std::uint64_t SaturatingSub(std::uint64_t a, std::uint64_t b);
 
     template <class V>
     void Reflect(V& v) {

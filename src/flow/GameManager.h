@@ -17,6 +17,11 @@ public:
     void Stow_OnDefaultSavePulled();
     // Vertical sync off, 60 frames per second.
     void SetQuality();
+    // Moves the live manager's save handler behind every other subscriber.
+    // The level controller, the generator and the wallet call it after
+    // subscribing, so the start-up order holds whatever order the scene
+    // creates them in.
+    static void KeepHandlerLast();
 
     template <class V>
     void Reflect(V& v) {

@@ -5,6 +5,7 @@
 // into the cells the player cleared and the grid is refilled.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -14,11 +15,12 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/render/VirtualCamera.h"
+#include "effects/VisualEffect.h"
+#include "grid/Cell.h"
 #include "grid/Grid.h"
 #include "grid/MergeQueueData.h"
 
 class Obstacle;
-class VisualEffect;
 
 class Level : public engine::Component {
     ENGINE_COMPONENT(Level)
@@ -31,13 +33,16 @@ public:
     engine::Ref<engine::Transform> arrow;
     // Index of the active column in GridColumns.
     int currentColumnIndex = -1;
-    // Obstacles this level placed and has not yet seen destroyed.
-    std::vector<engine::Ref<Obstacle>> obstacles;
+    // Obstacles this level placed and has not yet seen destroyed: the cell
+    // item component of each copy.
+    std::vector<engine::Ref<engine::Component>> obstacles;
 
     // Its height places the splash effect.
     engine::Transform* Finish() const { return finish.Get(); }
+    void SetFinish(engine::Transform* point) { finish = point; }
     // Where the runner character stands, facing its direction.
     engine::Transform* SpawnPoint() const { return spawnPoint.Get(); }
+    void SetSpawnPoint(engine::Transform* point) { spawnPoint = point; }
     ::MergeQueueData* MergeQueueData() const { return mergeQueueData_.Get(); }
     void SetMergeQueueData(::MergeQueueData* data) { mergeQueueData_ = data; }
     Grid* GridItems() const { return gridItems_.Get(); }
@@ -46,8 +51,8 @@ public:
     Grid* GridColumns() const { return gridColumns_.Get(); }
     void SetGridColumns(Grid* grid) { gridColumns_ = grid; }
     // Played by the falling item while it melts a block.
-    VisualEffect* MeltPs() const;
-    void SetMeltPs(VisualEffect* effect);
+    VisualEffect* MeltPs() const { return meltPs_.Get(); }
+    void SetMeltPs(VisualEffect* effect) { meltPs_ = effect; }
     // World position of the active column's cell.
     engine::Vec3 CurrentColumntPoint() const;
 
@@ -60,11 +65,19 @@ public:
     void ChooseNextColumn();
     // Rolls new obstacles into the cells cleared by the player.
     void FillWithObstacles();
+    // The same over a given list of cleared cells, in order of first touch.
+    // Cells that are gone or belong to another grid are skipped.
+    void FillWithObstacles(const std::vector<engine::Ref<Cell>>& clearedCells);
     void ClearObstacles();
     // Forgets the obstacle list without removing the obstacles.
     void Reset();
     void Obstacle_OnDestroyed(Obstacle& obstacle);
+    // Drops the first entry naming this obstacle component, if any.
+    void ForgetObstacle(const engine::Component& obstacle);
 
+    // What is wrong with the level as a template ("gridColumns: ..."); empty
+    // when it is fit. For the data loader, which refuses such levels.
+    std::vector<std::string> Validate() const;
     template <class V>
     void Reflect(V& v) {
         Component::Reflect(v);
@@ -93,6 +106,5 @@ private:
     engine::Ref<::MergeQueueData> mergeQueueData_;
     engine::Ref<Grid> gridItems_;
     engine::Ref<Grid> gridColumns_;
-    // A VisualEffect; held as its component until the effects module lands.
-    engine::Ref<engine::Component> meltPs_;
+    engine::Ref<VisualEffect> meltPs_;
 };

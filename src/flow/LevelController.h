@@ -6,6 +6,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Math.h"
+#include "engine/tween/Tween.h"
+
+namespace engine {
+class Transform;
+}
 
 class Item;
 class Meltable;
@@ -56,9 +62,11 @@ public:
     void ContinueLevel();
     // Clears IsOnLevel only.
     void FinishLevel();
+    // Both act only while IsOnLevel: the first outcome of a level wins.
     void CompleteLevel();
     void LoseLevel();
-    // Moves on to the next level (or the same one after a loss) and saves.
+    // Moves on to the next level (or the same one after a loss) and saves;
+    // only once the level has ended, so a second click does nothing.
     void ResetLevel();
     void RestartLevel();
     void SaveLevel();
@@ -74,6 +82,16 @@ public:
     void Block_OnDestroyed();
     void Obstacle_OnDestroyed(Obstacle& obstacle);
     void Meltable_OnMelted(Meltable& meltable, Item& item);
+
+    // The reactions of those handlers, given only what they read of the
+    // raiser: where the item touched the finish, the merged item's transform,
+    // where a meltable melted and the melter's level.
+    void ReachFinish(engine::Vec3 itemPosition);
+    void StartNextRound();
+    void FollowMergedItem(engine::Transform& item);
+    void PayMelt(engine::Vec3 meltablePosition, int itemLevel);
+    // Loses the level when the current level's item grid holds no item.
+    void LoseIfGridEmpty();
 
     template <class V>
     void Reflect(V& v) {
@@ -95,4 +113,7 @@ private:
     bool isLevelCompleted_ = false;
     bool isLevelFailed_ = false;
     bool isBonusLevel_ = false;
+    // The wait before the completed window opens; moving on ends it, so the
+    // window of a level that was left already never opens over the next one.
+    engine::Sequence completedWindowDelay_;
 };

@@ -4,6 +4,7 @@
 // (starting templates first) is saved as "currentLevelsIndex".
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -43,6 +44,11 @@ public:
     // from that origin to the finish.
     float GetNormalizedToFinishDistance(engine::Vec3 playerPosition) const;
     void Stow_OnDefaultSavePulled();
+
+    // What is wrong with the template lists ("startingLevelPrefabs: ..."),
+    // each level template's own problems included; empty when fit. For the
+    // data loader, which refuses a generator with problems.
+    std::vector<std::string> Validate() const;
 
     template <class V>
     void Reflect(V& v) {

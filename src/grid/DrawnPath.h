@@ -1,17 +1,41 @@
 // DrawnPath: the finger's trail, a line through points taken on a plane in
-// front of the grid while the drag lasts.
+// front of the grid while the drag lasts. The plane faces the way the current
+// level's item grid faces and lies two units toward the camera from it (along
+// the world's back axis); a new point is kept only once the pointer has moved
+// far enough from the last one.
+//
+// A pointer ray parallel to the plane gives no point, and a plane behind the
+// ray's origin is mirrored in front of it, so the trail never jumps to the
+// world origin. The line renderer is reached through `setLinePoints`, which
+// the renderer's side fills in.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
+class Grid;
+
 class DrawnPath : public engine::Component {
     ENGINE_COMPONENT(DrawnPath)
 
 public:
+    // The current level's item grid, or null (the default: PlayerController::UseGameLinks
+    // puts in the level's).
+    static std::function<Grid*()> itemsGrid;
+    // Hands the trail to the line renderer: its point count and all points in order.
+    static std::function<void(engine::Component& line, const std::vector<engine::Vec3>& points)>
+        setLinePoints;
+    // A development marker at a point for one frame.
+    static std::function<void(engine::Vec3 at, engine::Color color, float scale)> debugPoint;
+
+    // How far the trail plane lies in front of the grid.
+    static constexpr float kPlaneOffset = 2;
+
     // A LineRenderer; held as its component until the line renderer lands.
     engine::Ref<engine::Component> lineRenderer;
     // A new point is taken only when its squared distance from the last one
@@ -26,7 +50,8 @@ public:
     void StartDraw();
     // Stops following and clears the trail.
     void Stop();
-    // The pointer's point on the trail plane.
+    // The pointer's point on the trail plane; the zero vector when there is
+    // none (no camera, no level, or a ray parallel to the plane).
     engine::Vec3 GetPointOnPlane();
 
     template <class V>
@@ -40,5 +65,8 @@ protected:
     void LateUpdate() override;
 
 private:
+    std::optional<engine::Vec3> PointOnPlane() const;
+    void ShowPoints();
+
     bool isActive_ = false;
 };

@@ -4,7 +4,8 @@
 //
 // Coordinates are screen pixels, origin at the top-left corner, y down. Each
 // item carries an affine transform that maps the unit square [0,1]x[0,1] to the
-// screen, so scaled and rotated rect transforms draw as they are.
+// screen, so scaled and rotated rect transforms draw as they are; the unit
+// square's (0,0) is the rect's top-left corner.
 #pragma once
 
 #include <string>
@@ -35,7 +36,7 @@ struct DrawQuad {
     float outlineWidth = 0;     // pixels, drawn inside the edge
     Color outlineColor{0, 0, 0, 1};
     const Texture* texture = nullptr;
-    Vec4 uv{0, 0, 1, 1};        // u0, v0, u1, v1
+    Vec4 uv{0, 0, 1, 1};        // u0, v0, u1, v1; v0 is the rect's bottom edge (textures store rows bottom up)
     FillMethod fill = FillMethod::None;
     float fillAmount = 1;       // 0..1
     int fillOrigin = 0;         // Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top; Radial: 0 bottom, 1 right, 2 top, 3 left

@@ -4,6 +4,7 @@
 // (by material, instancing repeated meshes) in one place.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct MeshDraw {
     const Material* material = nullptr;
     Mat4 model{1};
     int layer = 0;
+    bool castShadows = true;
 };
 
 // A camera-facing square (particles), in world space.
@@ -43,6 +45,11 @@ struct LineDraw {
     float width = 0.1f;
     Color color;
     bool overlay = false;  // drawn over the scene without depth test
+    // Where set, width and colour blend from the fields above at the first
+    // point to these at the last.
+    std::optional<float> endWidth;
+    std::optional<Color> endColor;
+    bool loop = false;     // joins the last point back to the first
 };
 
 // Text laid in world space: the text's centre at the matrix origin, one world

@@ -1,0 +1,133 @@
+// App: the platform layer that runs the game. With a window it owns SDL, the
+// window (540x960 by default, resizable, high-DPI aware) and its GL context
+// (OpenGL ES 3.0, or GL 3.3 core where ES is not offered), the GL back end
+// and the immediate GUI; offscreen it is the same through SDL's offscreen
+// driver (EGL, no display needed); headless it touches no SDL at all and
+// renders with the null back end.
+//
+// One frame, `Frame(scene)`:
+//   1. SDL events: window resizes set Screen's size, quit ends the run, the
+//      backquote key or F1 toggles the log console; every event is also
+//      handed to `onEvent` (the input devices)
+//   2. the GUI frame begins, then scene.Step(delta): the scene's Gui hooks
+//      may draw with the immediate GUI
+//   3. the back end renders the scene and `uiSource()`'s 2D list, then the GUI
+//   4. a screenshot asked for this frame is read back and written
+//   5. the frame is presented and, in a window, paced to the target frame
+//      rate (Application's target frame rate and vertical sync)
+// The delta is real time in a window and `fixedDelta` when set (headless and
+// offscreen runs default to 1/60 s, so they are deterministic).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Application.h"
+#include "engine/render/DrawList2D.h"
+#include "engine/render/RenderBackend.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace engine {
+class Scene;
+}
+
+namespace engine::platform {
+
+class LogConsole;
+
+enum class Mode { Window, Offscreen, Headless };
+
+struct AppConfig {
+    Mode mode = Mode::Window;
+    std::string title = "Forgefall";
+    int width = 540;
+    int height = 960;
+    bool dev = false;          // log console open and debug lines on
+    std::string saveDir;       // overrides the preferences folder when set
+    float fixedDelta = -1;     // seconds per frame; < 0: real time in a window, 1/60 otherwise
+};
+
+class App {
+public:
+    explicit App(AppConfig config = {});
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Sets the data folder and platform, then creates the window, context and
+    // back end (or the null back end). False, with the reason logged, when the
+    // window or context cannot be made or the save folder cannot be created.
+    bool Open();
+    // One frame (see above); false once the run should end.
+    bool Frame(Scene& scene);
+    // Frames until quit, `maxFrames` frames or `maxSeconds` seconds of frame
+    // time (negative: no limit). Returns the number of frames run.
+    long Run(Scene& scene, long maxFrames = -1, double maxSeconds = -1);
+    void RequestQuit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+
+    // Writes the frame whose Time.frameCount is `frame` to `path` as PNG.
+    void ScreenshotAtFrame(std::string path, long frame);
+    // Result of the screenshot asked for: not yet taken, written, or failed.
+    enum class ScreenshotState { None, Pending, Written, Failed };
+    ScreenshotState screenshotState() const { return shotState_; }
+    // Reads back the frame rendered last and writes it now (windows: call it
+    // from a Gui hook or right after Frame on offscreen runs).
+    bool SaveScreenshot(const std::string& path);
+
+    // Every SDL event, after the platform has looked at it.
+    std::function<void(const SDL_Event&)> onEvent;
+    // The UI canvas's list for this frame (null: none).
+    std::function<const DrawList2D*()> uiSource;
+
+    RenderBackend& backend() { return *backend_; }
+    LogConsole& console() { return *console_; }
+    const AppConfig& config() const { return config_; }
+    Mode mode() const { return config_.mode; }
+    SDL_Window* window() const { return window_; }
+    bool gles() const { return gles_; }
+    // The GUI (immediate mode) is running: windowed and offscreen always,
+    // headless only with dev, so Gui hooks must check ImGui::GetCurrentContext().
+    bool guiActive() const { return gui_; }
+    // Seconds from the start of Open to the first frame presented.
+    double firstFrameSeconds() const { return firstFrameSeconds_; }
+
+private:
+    bool OpenWindow();
+    bool CreateContext(bool es);
+    void PollEvents();
+    void UpdateScreenSize();
+    void ApplySwapInterval();
+    double Now() const;
+
+    AppConfig config_;
+    std::unique_ptr<RenderBackend> backend_;
+    std::unique_ptr<LogConsole> console_;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool gles_ = true;
+    bool sdl_ = false;
+    bool gui_ = false;
+    bool quit_ = false;
+    int swapInterval_ = -2;
+    double openedAt_ = 0;
+    double lastFrame_ = -1;
+    double firstFrameSeconds_ = -1;
+    std::string shotPath_;
+    long shotFrame_ = -1;
+    ScreenshotState shotState_ = ScreenshotState::None;
+    struct Pacing;
+    std::unique_ptr<Pacing> pacing_;
+};
+
+// Where saves live: `saveDir` when given (created if missing), else SDL's
+// preferences folder for the game. Empty, with an error logged, when the
+// folder cannot be made.
+std::string ResolvePersistentDataPath(const std::string& saveDir);
+// The platform this build runs on (desktop, Android, iOS) from SDL.
+RuntimePlatform DetectPlatform();
+
+}  // namespace engine::platform

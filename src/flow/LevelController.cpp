@@ -1,0 +1,256 @@
+#include "flow/LevelController.h"
+
+#include "camera/CameraController.h"
+#include "economy/CurrencyController.h"
+#include "effects/ParticlesController.h"
+#include "effects/VisualEffect.h"
+#include "engine/core/Format.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/Tween.h"
+#include "flow/FlowHooks.h"
+#include "flow/GameManager.h"
+#include "flow/Level.h"
+#include "flow/LevelsGenerator.h"
+#include "flow/PlayerSeam.h"
+#include "flow/SavedValue.h"
+#include "grid/PlayerController.h"
+#include "items/Block.h"
+#include "items/Item.h"
+#include "items/Meltable.h"
+#include "items/Obstacle.h"
+#include "save/Stow.h"
+
+using Brindlex::StowVault::Stow;
+
+namespace {
+
+void SetGridCamera() {
+    if (CameraController::Instance) CameraController::Instance->SetGridCamera();
+}
+
+Level* LiveLevel() { return LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr; }
+
+// Level numbers divisible by `divisor`; 0 divides none (no remainder is
+// taken). Wide, so INT_MIN % -1 cannot overflow.
+bool FallsOn(long long level, long long divisor) {
+    if (divisor == 0) return false;
+    return level % divisor == 0;
+}
+
+}  // namespace
+
+void LevelController::Awake() {
+    Instance = this;
+    Stow::OnDefaultSavePulled.Subscribe(this, &LevelController::OnLoad);
+    GameManager::KeepHandlerLast();
+    Item::OnFinish.Subscribe(this, &LevelController::Item_OnFinish);
+    Item::OnDestroyed.Subscribe(this, &LevelController::Item_OnDestroyed);
+    PlayerController::MergeQueue::OnMerged.Subscribe(this, &LevelController::MergeQueue_OnMerged);
+    Block::OnDestroyed.Subscribe(this, &LevelController::Block_OnDestroyed);
+    Obstacle::OnDestroyed.Subscribe(this, &LevelController::Obstacle_OnDestroyed);
+    Meltable::OnMelted.Subscribe(this, &LevelController::Meltable_OnMelted);
+}
+
+void LevelController::OnDestroy() {
+    engine::Tween::Kill(engine::TweenId(*this));
+    if (Instance == this) Instance = nullptr;
+}
+
+void LevelController::OnLoad() {
+    currentLevel_ = LoadSaved<std::int32_t>("CurrentLevel", 1);
+    FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
+}
+
+void LevelController::PrepareLevel() {
+    OnPreapareLevel();
+    isBonusLevel_ = false;
+}
+
+void LevelController::PrepareBonusLevel() {
+    OnPreapareLevel();
+    isBonusLevel_ = true;
+}
+
+void LevelController::OnPreapareLevel() {
+    completedWindowDelay_.Kill();
+    isOnLevel_ = false;
+    isLevelCompleted_ = false;
+    isLevelFailed_ = false;
+    // Cells of the level being replaced must not receive this level's obstacles.
+    ForgetPlayerClearedCells();
+    if (LevelsGenerator::Instance) LevelsGenerator::Instance->SpawnCurrentLevel();
+    SetPlayerInput(false);
+    FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
+    SetGridCamera();
+    StartLevel();
+    if (currentLevel_ > 1)
+        FlowHooks::Call(FlowHooks::hideTutorial);
+    else
+        FlowHooks::Call(FlowHooks::showTutorial);
+}
+
+void LevelController::StartLevel() {
+    isLevelFailed_ = false;
+    isOnLevel_ = true;
+    isLevelCompleted_ = false;
+    FlowHooks::Call(FlowHooks::openHud);
+    SetPlayerInput(true);
+    OnLevelStart.Raise();
+}
+
+void LevelController::PauseLevel() {}
+
+void LevelController::ContinueLevel() {}
+
+void LevelController::FinishLevel() { isOnLevel_ = false; }
+
+void LevelController::CompleteLevel() {
+    if (!isOnLevel_) return;
+    isOnLevel_ = false;
+    isLevelCompleted_ = true;
+    if (CurrencyController* wallet = CurrencyController::Instance) {
+        if (isBonusLevel_) {
+            wallet->GenerateLevelRward(2);
+            wallet->GenerateAdRewardMultiplier(0.5f);
+        } else {
+            wallet->GenerateLevelRward(1);
+            wallet->GenerateAdRewardMultiplier();
+        }
+    }
+    SetPlayerInput(false);
+    FlowHooks::Call(FlowHooks::prepareCompletedWindow);
+    completedWindowDelay_ = engine::Tween::Sequence()
+                                .AppendInterval(delayAfterLevelComplete)
+                                .AppendCallback([] { FlowHooks::Call(FlowHooks::openCompletedWindow); })
+                                .SetTarget(*this);
+    OnLevelComplete.Raise();
+}
+
+void LevelController::LoseLevel() {
+    if (!isOnLevel_) return;
+    isOnLevel_ = false;
+    isLevelFailed_ = true;
+    // A tap behind the game-over window must not start another drag.
+    SetPlayerInput(false);
+    FlowHooks::Call(FlowHooks::openGameOverWindow);
+    OnLevelFail.Raise();
+}
+
+void LevelController::ResetLevel() {
+    if (isOnLevel_) return;
+    completedWindowDelay_.Kill();
+    currentLevel_ += 1;
+    SaveLevel();
+    if (currentLevel_ > 1)
+        FlowHooks::Call(FlowHooks::hideTutorial);
+    else
+        FlowHooks::Call(FlowHooks::showTutorial);
+    isBonusLevel_ = false;
+    isBonusLevel_ = InvokeBonusLevel(0);
+
+    if (LevelsGenerator* generator = LevelsGenerator::Instance) {
+        if (isLevelFailed_) {
+            generator->SpawnCurrentLevel();
+        } else {
+            generator->SpawnNextLevel();
+            FlowHooks::Call(FlowHooks::applyNextTheme);
+        }
+    }
+    FlowHooks::Call(FlowHooks::openHud);
+    FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
+    SetPlayerInput(false);
+    ForgetPlayerClearedCells();
+    SetGridCamera();
+    if (LevelsGenerator::Instance) LevelsGenerator::Instance->SaveCurrentLevelIndex();
+    if (CurrencyController* wallet = CurrencyController::Instance) {
+        wallet->ResetGold();
+        // Stored too, so gold a screen saved earlier cannot come back on the next run.
+        wallet->SaveGold();
+        wallet->SaveGems();
+    }
+    StartLevel();
+}
+
+void LevelController::RestartLevel() {
+    OnPreapareLevel();
+    isBonusLevel_ = false;
+    FlowHooks::Call(FlowHooks::openMainMenu);
+}
+
+void LevelController::SaveLevel() { StoreSaved<std::int32_t>("CurrentLevel", currentLevel_); }
+
+bool LevelController::InvokeChestSpawn() {
+    if (!enableChest) return false;
+    if (!FallsOn(currentLevel_, showChestEachNthLevel)) return false;
+    // Without a listener nobody would move the game on from the chest.
+    if (!OnChestWindow.HasSubscribers()) return false;
+    OnChestWindow.Raise();
+    return true;
+}
+
+bool LevelController::InvokeBonusLevel(int backwardOffset) {
+    if (!enableBonusLevel) return false;
+    const long long divisor = static_cast<long long>(bonusLevelEachNthLevel) - backwardOffset;
+    return FallsOn(currentLevel_, divisor) && !isBonusLevel_;
+}
+
+void LevelController::Item_OnFinish(Item& item) { ReachFinish(item.transform().position()); }
+
+void LevelController::ReachFinish(engine::Vec3 itemPosition) {
+    if (CameraController::Instance) CameraController::Instance->SetFinishCamera();
+    engine::Tween::Kill(engine::TweenId(*this));
+    engine::Tween::Sequence()
+        .AppendInterval(0.7f)
+        .AppendCallback([this] { CompleteLevel(); })
+        .SetId(engine::TweenId(*this))
+        .SetTarget(*this);
+    FlowHooks::Call(FlowHooks::heavyImpact);
+    Level* level = LiveLevel();
+    engine::Transform* finish = level ? level->Finish() : nullptr;
+    VisualEffect* splash = ParticlesController::Instance ? ParticlesController::Instance->SplashPs() : nullptr;
+    if (splash) {
+        const float y = finish ? finish->position().y + 0.1f : itemPosition.y;
+        splash->Play(engine::Vec3(itemPosition.x, y, itemPosition.z));
+    }
+}
+
+void LevelController::Item_OnDestroyed(Item&) { StartNextRound(); }
+
+void LevelController::StartNextRound() {
+    SetGridCamera();
+    // An ended level keeps its input off behind its window.
+    if (isOnLevel_) SetPlayerInput(true);
+    if (Level* level = LiveLevel()) level->NewRound();
+}
+
+void LevelController::MergeQueue_OnMerged(Item& item) { FollowMergedItem(item.transform()); }
+
+void LevelController::FollowMergedItem(engine::Transform& item) {
+    if (CameraController::Instance) CameraController::Instance->SetFallCamera(&item, 0.2f);
+    SetPlayerInput(false);
+}
+
+void LevelController::Block_OnDestroyed() { FlowHooks::Call(FlowHooks::mediumImpact); }
+
+void LevelController::Obstacle_OnDestroyed(Obstacle&) { LoseIfGridEmpty(); }
+
+void LevelController::LoseIfGridEmpty() {
+    Level* level = LiveLevel();
+    Grid* grid = level ? level->GridItems() : nullptr;
+    if (grid && grid->ItemsCount() > 0) return;
+    LoseLevel();
+}
+
+void LevelController::Meltable_OnMelted(Meltable& meltable, Item& item) {
+    PayMelt(meltable.transform().position(), static_cast<const IMergeable&>(item).Level());
+}
+
+void LevelController::PayMelt(engine::Vec3 meltablePosition, int itemLevel) {
+    FlowHooks::Call(FlowHooks::mediumImpact);
+    Level* level = LiveLevel();
+    ::MergeQueueData* data = level ? level->MergeQueueData() : nullptr;
+    const std::uint64_t amount = data ? data->GetIncome(itemLevel) : 0;
+    if (CurrencyController::Instance) CurrencyController::Instance->IncreaseGold(amount);
+    FlowHooks::Call(FlowHooks::showScoreText, meltablePosition + engine::Vec3(0, 0, -1.5f),
+                    engine::Color(1, 1, 1, 1), engine::Format("${0}", amount));
+}

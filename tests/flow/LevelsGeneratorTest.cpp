@@ -1,0 +1,172 @@
+// Which template the generator builds: the stored index with its clamp, the
+// starting list in order and round again, the random bag, and the one live
+// level it owns.
+#include "flow/LevelsGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "flow/FlowFixture.h"
+
+using Brindlex::StowVault::Stow;
+
+namespace flowtest {
+namespace {
+
+class LevelsGeneratorTest : public FlowTest {
+protected:
+    // A run whose save holds `storedIndex` under "currentLevelsIndex".
+    static void StoreIndex(int storedIndex) {
+        {
+            Game seed(1);
+            seed.Frames(1);
+            Stow::Save("currentLevelsIndex", std::int32_t{storedIndex});
+            seed.Frames(6);
+        }
+        Stow::Reset();
+    }
+};
+
+TEST_F(LevelsGeneratorTest, TheStoredIndexIsClampedToTheTemplatesAndBuildsItsTemplate) {
+    struct Case {
+        int stored;
+        int starting;
+        int random;
+        int index;
+        const char* built;
+    };
+    const Case cases[] = {
+        {99, 3, 4, 6, "Random 3"}, {-5, 3, 4, 0, "Start 0"}, {4, 3, 4, 4, "Random 1"},
+        {2, 3, 4, 2, "Start 2"},   {5, 3, 0, 2, "Start 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored);
+        StoreIndex(c.stored);
+        Game game(c.starting, c.random);
+        game.Frames(1);
+        EXPECT_EQ(game.generator->currentLevelsIndex, c.index);
+        EXPECT_EQ(game.LiveName(), c.built);
+        Stow::Reset();
+    }
+}
+
+TEST_F(LevelsGeneratorTest, CompletedLevelsWalkTheStartingTemplatesAndStartAgainAfterTheLast) {
+    // From a random template the next one is the first starting template again.
+    struct Case {
+        int stored;
+        std::vector<std::string> built;  // after each completed level
+        std::vector<int> saved;
+    };
+    const Case cases[] = {
+        {0, {"Start 1", "Start 2", "Start 0", "Start 1"}, {1, 2, 0, 1}},
+        {2, {"Start 0", "Start 1"}, {0, 1}},
+        {4, {"Start 0", "Start 1"}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored);
+        StoreIndex(c.stored);
+        Game game(3, 2);
+        game.Frames(1);
+        for (std::size_t i = 0; i < c.built.size(); ++i) {
+            game.controller->CompleteLevel();
+            game.controller->ResetLevel();
+            game.Frames(1);
+            EXPECT_EQ(game.LiveName(), c.built[i]);
+            EXPECT_EQ(Stow::Load<std::int32_t>("currentLevelsIndex"), c.saved[i]);
+        }
+        Stow::Reset();
+    }
+}
+
+TEST_F(LevelsGeneratorTest, ABuildReplacesTheLiveLevelAtOnceAndFreesItAtTheEndOfTheFrame) {
+    Game game(2);
+    game.Frames(1);
+    engine::Ref<Level> first = game.Live();
+    ASSERT_TRUE(first);
+
+    game.generator->SpawnNextLevel();
+
+    ASSERT_TRUE(first) << "freed only at the end of the frame";
+    EXPECT_FALSE(first->gameObject().activeSelf());
+    EXPECT_NE(game.Live(), first.Get());
+    game.Frames(1);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(game.scene.FindObjectsOfType<Level>().size(), 1u);
+}
+
+TEST_F(LevelsGeneratorTest, AMissingTemplateIsLoggedAndKeepsTheLiveLevel) {
+    Game game(2);
+    game.generator->startingLevelPrefabs[1] = nullptr;
+    game.Frames(1);
+    Level* live = game.Live();
+
+    game.generator->SpawnNextLevel();
+
+    EXPECT_TRUE(log.Contains("No prefab found for this level"));
+    EXPECT_EQ(game.Live(), live);
+    EXPECT_TRUE(live->gameObject().activeSelf());
+}
+
+TEST_F(LevelsGeneratorTest, WithoutStartingTemplatesNothingIsBuilt) {
+    Game game(0, 2);
+    game.Frames(1);
+    EXPECT_EQ(game.Live(), nullptr);
+    game.generator->SpawnNextLevel();
+    game.generator->SpawnCurrentLevel();
+    EXPECT_EQ(game.Live(), nullptr);
+    EXPECT_EQ(game.generator->Validate(),
+              std::vector<std::string>{"startingLevelPrefabs: empty; the game needs at least one starting level"});
+}
+
+TEST_F(LevelsGeneratorTest, TheBagGivesEveryRandomTemplateOnceBeforeAnyAgain) {
+    Game game(1, 4);
+    game.Frames(1);
+    std::vector<int> drawn;
+    for (int i = 0; i < 8; ++i) drawn.push_back(game.generator->GetRandomLevelsIndex());
+    std::vector<int> first(drawn.begin(), drawn.begin() + 4), second(drawn.begin() + 4, drawn.end());
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(first, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(second, (std::vector<int>{0, 1, 2, 3}));
+
+    game.generator->SpawnRandomLevel();
+    const int index = game.generator->currentLevelsIndex;
+    EXPECT_GE(index, 1);
+    EXPECT_EQ(game.LiveName(), "Random " + std::to_string(index - 1));
+
+    Game none(1);
+    none.Frames(1);
+    EXPECT_EQ(none.generator->GetRandomLevelsIndex(), -1);
+    none.generator->SpawnRandomLevel();
+    EXPECT_EQ(none.LiveName(), "Start 0");
+}
+
+TEST_F(LevelsGeneratorTest, DistanceToTheFinishIsMeasuredFromTheLevelOrigin) {
+    Game game(1);
+    game.Frames(1);
+    // The fixture's finish is 10 below the origin.
+    EXPECT_FLOAT_EQ(game.generator->GetNormalizedToFinishDistance({0, -5, 0}), 0.5f);
+    EXPECT_FLOAT_EQ(game.generator->GetNormalizedToFinishDistance({0, 0, 20}), 2.0f);
+    game.Live()->Finish()->SetPosition(game.Live()->transform().position());
+    EXPECT_EQ(game.generator->GetNormalizedToFinishDistance({0, 3, 0}), 0.0f);
+}
+
+TEST_F(LevelsGeneratorTest, ValidationNamesEveryUnfitTemplate) {
+    Game game(2, 1);
+    Templates& t = game.templates;
+    game.generator->startingLevelPrefabs.push_back(&t.MakeLevel("Narrow", 6));
+    game.generator->randomLevelPrefabs.push_back(&t.MakeLevel("No columns", 9, 0));
+    game.generator->randomLevelPrefabs.push_back(nullptr);
+
+    EXPECT_EQ(game.generator->Validate(),
+              (std::vector<std::string>{
+                  "startingLevelPrefabs[2]: Narrow: gridItems: 6 item cells; an obstacle fill can take 6, so "
+                  "the level needs more than 6",
+                  "randomLevelPrefabs[1]: No columns: gridColumns: no column cells; a level needs at least one "
+                  "column",
+                  "randomLevelPrefabs[2]: missing level template"}));
+}
+
+}  // namespace
+}  // namespace flowtest

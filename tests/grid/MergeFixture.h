@@ -1,0 +1,289 @@
+// A small level for the merge queue: a 540×960 screen, the input controller,
+// a main camera at the origin looking along +z, a 3×3 item grid facing +z at
+// z = 10 (cells 1.5 apart, cell i at row i / 3 from the bottom and column
+// i % 3 from the left), a column top at (3, 4, 10), a level object, and a
+// two-step ladder: level 1 makes a "Dagger", level 2 a "Blade". Items fly
+// with real tweens; the links to the item, obstacle and level classes are
+// replaced by recorders. The pointer is driven by injected mouse or touch
+// input at the screen points the camera sees world points at.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "camera/CameraAgent.h"
+#include "camera/CameraController.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "grid/Cell.h"
+#include "grid/DrawnPath.h"
+#include "grid/Grid.h"
+#include "grid/ICellItem.h"
+#include "grid/IMergeable.h"
+#include "grid/MergeQueueData.h"
+#include "grid/PlayerController.h"
+#include "input/InputController.h"
+
+namespace merge_test {
+
+// A weapon item as the merge sees it: a level, a cell, a tweened flight and a
+// pulse counter. `kind` names the ladder template it was copied from.
+class TestItem : public engine::Component, public ICellItem, public IMergeable {
+    ENGINE_COMPONENT(TestItem)
+
+public:
+    int level = 1;
+    std::string kind;
+    int popups = 0;
+    bool falling = false;
+
+    ::Cell* Cell() const override { return cell_; }
+    void SetCell(::Cell* cell) override { cell_ = cell; }
+    engine::Transform& Transform() override { return transform(); }
+    int Level() const override { return level; }
+    void SetLevel(int l) override { level = l; }
+    void MoveTo(engine::Vec3 position, float duration, std::function<void()> onComplete) override {
+        auto tween = engine::Tween::Move(transform(), position, duration);
+        if (onComplete) tween.OnComplete(std::move(onComplete));
+    }
+    void Popup() override { ++popups; }
+
+private:
+    ::Cell* cell_ = nullptr;
+};
+
+// A cell obstacle; what it turns out to be when the drag pops it.
+class TestObstacle : public engine::Component, public ICellItem {
+    ENGINE_COMPONENT(TestObstacle)
+
+public:
+    PlayerController::ObstacleKind kind = PlayerController::ObstacleKind::Other;
+    int popups = 0;
+
+    ::Cell* Cell() const override { return cell_; }
+    void SetCell(::Cell* cell) override { cell_ = cell; }
+    engine::Transform& Transform() override { return transform(); }
+
+private:
+    ::Cell* cell_ = nullptr;
+};
+
+// Stands for the line renderer the trail hands its points to.
+class TestLine : public engine::Component {
+    ENGINE_COMPONENT(TestLine)
+
+public:
+    std::vector<engine::Vec3> points;
+    int updates = 0;
+};
+
+class MergeFixture : public ::testing::Test {
+public:
+    static constexpr float kFrame = 1.0f / 60;
+    static constexpr int kItemsLayer = 8;
+    static constexpr engine::Vec3 kColumnPoint{3, 4, 10};
+
+    MergeFixture() {
+        engine::Log::SetStderr(false);
+        engine::Screen::SetSize(540, 960);
+        savedItemsGrid = DrawnPath::itemsGrid;
+        savedSetLinePoints = DrawnPath::setLinePoints;
+
+        // The input controller first: it updates before the player controller.
+        canvasObject = &scene.CreateGameObject("Canvas");
+        canvasObject->AddComponent<engine::RectTransform>();
+        canvasObject->AddComponent<engine::Canvas>();
+        scene.CreateGameObject("EventSystem").AddComponent<engine::EventSystem>();
+        input = &scene.CreateGameObject("InputController").AddComponent<InputController>();
+        engine::GameObject& cameraObject = scene.CreateGameObject("Main Camera");
+        camera = &cameraObject.AddComponent<engine::Camera>();
+        auto& agent = cameraObject.AddComponent<CameraAgent>();
+        scene.CreateGameObject("CameraController")
+            .AddComponent<CameraController>()
+            .SetCamera(&agent);
+
+        levelObject = &scene.CreateGameObject("Level");
+        engine::GameObject& gridObject =
+            scene.CreateGameObject("GridItems", &levelObject->transform());
+        gridObject.transform().SetPosition({0, 0, 10});
+        {
+            engine::AwakeBatch batch(scene);
+            for (int i = 0; i < 9; ++i) {
+                engine::GameObject& go =
+                    scene.CreateGameObject("Cell " + std::to_string(i), &gridObject.transform());
+                go.transform().SetLocalPosition(CellOffset(i));
+                go.AddComponent<Cell>();
+            }
+            grid = &gridObject.AddComponent<Grid>();
+        }
+
+        data = &scene.CreateGameObject("MergeData", &scene.Templates().transform())
+                    .AddComponent<MergeQueueData>();
+        data->ranges = {{{1, 1}, &Template("Dagger")}, {{2, 2}, &Template("Blade")}};
+
+        engine::GameObject& pathObject = scene.CreateGameObject("DrawnPath");
+        path = &pathObject.AddComponent<DrawnPath>();
+        line = &pathObject.AddComponent<TestLine>();
+        path->lineRenderer = line;
+        engine::GameObject& playerObject = scene.CreateGameObject("PlayerController");
+        player = &playerObject.AddComponent<PlayerController>();
+        player->drawnPath = path;
+        player->mergeablesLayer = 1u << kItemsLayer;
+
+        PlayerController::Links links = PlayerController::DefaultLinks();
+        links.mergeData = [this] { return data; };
+        links.levelTransform = [this] { return &levelObject->transform(); };
+        links.columnPoint = [] { return std::optional<engine::Vec3>(kColumnPoint); };
+        links.popObstacle = [](engine::GameObject& hit) {
+            auto* obstacle = hit.GetComponentInParent<TestObstacle>();
+            if (!obstacle) return PlayerController::ObstacleKind::None;
+            ++obstacle->popups;
+            return obstacle->kind;
+        };
+        links.startFused = [this](engine::GameObject& fused, int level) {
+            auto* item = fused.GetComponent<TestItem>();
+            ASSERT_NE(item, nullptr);
+            item->SetLevel(level);
+            item->falling = true;
+        };
+        links.announceMerged = [this](engine::GameObject& fused) { merged.emplace_back(&fused); };
+        links.haptic = [this](PlayerController::Haptic h) { haptics.push_back(h); };
+        PlayerController::links = links;
+        DrawnPath::itemsGrid = [this] { return grid; };
+        DrawnPath::setLinePoints = [](engine::Component& renderer,
+                                      const std::vector<engine::Vec3>& points) {
+            auto& l = dynamic_cast<TestLine&>(renderer);
+            l.points = points;
+            ++l.updates;
+        };
+        Frames(10);  // the input controller's event system comes on after 0.1 s
+    }
+    ~MergeFixture() override {
+        PlayerController::links = PlayerController::DefaultLinks();
+        DrawnPath::itemsGrid = savedItemsGrid;
+        DrawnPath::setLinePoints = savedSetLinePoints;
+        engine::Log::SetStderr(true);
+    }
+
+    static engine::Vec3 CellOffset(int i) { return {(i % 3 - 1) * 1.5f, (i / 3 - 1) * 1.5f, 0}; }
+    engine::Vec3 CellPoint(int i) const {
+        return grid->Cells()[static_cast<std::size_t>(i)]->Position();
+    }
+    Cell& CellAt(int i) { return *grid->Cells()[static_cast<std::size_t>(i)]; }
+
+    engine::GameObject& Template(const std::string& kind) {
+        engine::GameObject& go = scene.CreateGameObject(kind, &scene.Templates().transform());
+        go.AddComponent<TestItem>().kind = kind;
+        return go;
+    }
+
+    // An item of `level` in cell i with a sphere collider on the items layer;
+    // on a child object when `colliderOnChild` (as a model would carry it).
+    TestItem& PlaceItem(int i, int level, bool colliderOnChild = false, int layer = kItemsLayer) {
+        engine::GameObject& go = scene.CreateGameObject("Item " + std::to_string(i));
+        auto& item = go.AddComponent<TestItem>();
+        item.level = level;
+        CellAt(i).Attach(item);
+        engine::GameObject* body = &go;
+        if (colliderOnChild) body = &scene.CreateGameObject("Model", &go.transform());
+        body->layer = layer;
+        body->AddComponent<engine::SphereCollider>().radius = 0.4f;
+        return item;
+    }
+
+    // An obstacle in cell i whose collider, on a child, carries the "Obstacle" tag.
+    TestObstacle& PlaceObstacle(int i, PlayerController::ObstacleKind kind) {
+        engine::GameObject& go = scene.CreateGameObject("Obstacle " + std::to_string(i));
+        auto& obstacle = go.AddComponent<TestObstacle>();
+        obstacle.kind = kind;
+        CellAt(i).Attach(obstacle);
+        engine::GameObject& body = scene.CreateGameObject("Body", &go.transform());
+        body.tag = "Obstacle";
+        body.layer = kItemsLayer;
+        body.AddComponent<engine::BoxCollider>().size = engine::Vec3(0.8f);
+        return obstacle;
+    }
+
+    // An image over the screen rectangle centred on `screen`, `pixels` wide.
+    engine::RectTransform& Panel(const std::string& name, engine::Vec2 screen, float pixels) {
+        engine::GameObject& go = scene.CreateGameObject(name, &canvasObject->transform());
+        auto& rt = go.AddComponent<engine::RectTransform>();
+        // Canvas units are half pixels, from the screen's centre.
+        rt.anchoredPosition = (screen - engine::Vec2(270, 480)) * 2.0f;
+        rt.sizeDelta = engine::Vec2(pixels * 2);
+        go.AddComponent<engine::Image>();
+        return rt;
+    }
+
+    engine::Vec2 ScreenAt(engine::Vec3 world) const {
+        const engine::Vec3 s = camera->WorldToScreenPoint(world);
+        return {s.x, s.y};
+    }
+
+    engine::InputDevices& devices() { return scene.Service<engine::InputDevices>(); }
+    void Frame() { scene.Step(kFrame); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    void Seconds(float s) { Frames(static_cast<int>(s / kFrame + 0.5f)); }
+
+    // The pointer, by mouse or by the first touch; each call is one frame.
+    bool touch = false;
+    void Press(engine::Vec2 at) { Pointer(at, engine::TouchPhase::Began, true); }
+    void Hold(engine::Vec2 at) { Pointer(at, engine::TouchPhase::Moved, true); }
+    void Release(engine::Vec2 at) { Pointer(at, engine::TouchPhase::Ended, false); }
+    void Pointer(engine::Vec2 at, engine::TouchPhase phase, bool down) {
+        if (touch)
+            devices().InjectTouch(1, phase, at);
+        else
+            devices().InjectMouse(at, down);
+        Frame();
+    }
+    // Presses at the first point, holds through the others (two frames each,
+    // with a frame half way from the previous one), and keeps holding.
+    void DragThrough(const std::vector<engine::Vec3>& worldPoints) {
+        Press(ScreenAt(worldPoints.front()));
+        Hold(ScreenAt(worldPoints.front()));
+        for (std::size_t i = 1; i < worldPoints.size(); ++i) {
+            Hold(ScreenAt((worldPoints[i - 1] + worldPoints[i]) * 0.5f));
+            Hold(ScreenAt(worldPoints[i]));
+            Hold(ScreenAt(worldPoints[i]));
+        }
+    }
+
+    int Count(PlayerController::Haptic h) const {
+        int n = 0;
+        for (auto x : haptics) n += x == h;
+        return n;
+    }
+
+    engine::Scene scene;
+    engine::GameObject* canvasObject = nullptr;
+    InputController* input = nullptr;
+    engine::Camera* camera = nullptr;
+    engine::GameObject* levelObject = nullptr;
+    Grid* grid = nullptr;
+    MergeQueueData* data = nullptr;
+    DrawnPath* path = nullptr;
+    TestLine* line = nullptr;
+    PlayerController* player = nullptr;
+    std::vector<engine::Ref<engine::GameObject>> merged;
+    std::vector<PlayerController::Haptic> haptics;
+    std::function<Grid*()> savedItemsGrid;
+    std::function<void(engine::Component&, const std::vector<engine::Vec3>&)> savedSetLinePoints;
+};
+
+}  // namespace merge_test
