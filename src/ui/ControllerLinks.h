@@ -1,11 +1,7 @@
 // ControllerLinks: the screens' links to the game's singletons
 // (LevelController, CurrencyController; the vibration switch once its
-// controller is in). Header-only on purpose: it is compiled only where the
-// program installs it, so the interface library links without the flow and
-// economy code. Install once at start-up:
-//
-//     static ControllerLinks links;
-//     ScreenLinks::Set(&links);
+// controller is in). ScreenHooks installs it when the interface is created,
+// unless other links are installed already.
 //
 // Every call tolerates a missing singleton (the scene may lack one in tools
 // and tests) and then answers a neutral value.

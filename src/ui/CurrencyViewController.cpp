@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "economy/CurrencyViewHooks.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
@@ -12,6 +13,19 @@ CurrencyViewController* CurrencyViewController::Instance = nullptr;
 
 void CurrencyViewController::Awake() {
     Instance = this;
+    // The wallet reaches the counters through its hooks.
+    CurrencyViewHooks::updateGold = [](std::uint64_t v) {
+        if (Instance) Instance->UpdateCurrencyAmount(v);
+    };
+    CurrencyViewHooks::updateGems = [](std::uint64_t v) {
+        if (Instance) Instance->UpdateGemsAmount(v);
+    };
+    CurrencyViewHooks::updateGoldAnimated = [](std::uint64_t v) {
+        if (Instance) Instance->UpdateCurrencyAmountAnimated(v);
+    };
+    CurrencyViewHooks::updateGemsAnimated = [](std::uint64_t v) {
+        if (Instance) Instance->UpdateGemsAmountAnimated(v);
+    };
 }
 
 void CurrencyViewController::OnDisable() {
@@ -22,7 +36,9 @@ void CurrencyViewController::OnDisable() {
 }
 
 void CurrencyViewController::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    CurrencyViewHooks::Reset();
 }
 
 std::optional<std::uint64_t> CurrencyViewController::ParseAmount(std::string_view text) {

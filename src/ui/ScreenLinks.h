@@ -2,11 +2,10 @@
 // the game — the level flow, the wallet and the haptics — in one narrow face.
 //
 // The screens never reach the controllers directly: they go through the links
-// installed here, so they can be driven in a small fixture scene with a fake,
-// and the interface builds on its own. ControllerLinks (ControllerLinks.h)
-// forwards to the game's singletons; the program installs it once at
-// start-up. With no links installed a screen logs the missing link once per
-// request and does nothing.
+// installed here, so they can be driven in a small fixture scene with a fake.
+// ControllerLinks (ControllerLinks.h) forwards to the game's singletons and
+// is installed with the interface (ScreenHooks). With no links installed a
+// screen logs the missing link once per request and does nothing.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiTweens.h"
+#include "ui/ScreenHooks.h"
 
 UI* UI::Instance = nullptr;
 
@@ -12,6 +13,7 @@ constexpr float kDimmerFade = 0.2f;
 
 void UI::Awake() {
     Instance = this;
+    ScreenHooks::Install();
     initialDimmerAlpha = backgroundDimmer ? backgroundDimmer->color.a : 0.0f;
     // Hidden at once, not faded: nothing is dimmed when the game appears.
     if (useDimmer && backgroundDimmer) {
@@ -25,7 +27,9 @@ void UI::Awake() {
 }
 
 void UI::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    ScreenHooks::Remove();
 }
 
 bool UI::IsDimmed() const {

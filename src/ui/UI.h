@@ -6,7 +6,8 @@
 // comes before a hide has finished kills the fade and with it the pending
 // deactivation. The dimmer starts hidden (at once, so the first frame is not
 // dimmed). With useDimmer off the dimmer is never touched. The banner place
-// is set once, when UI is created.
+// is set once, when UI is created. Creating UI also plugs the screens into
+// the game flow (ScreenHooks).
 #pragma once
 
 #include "engine/core/Component.h"

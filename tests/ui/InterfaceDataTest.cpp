@@ -5,8 +5,10 @@
 
 #include "FakeScreenLinks.h"
 #include "UiTestScene.h"
+#include "economy/CurrencyViewHooks.h"
 #include "engine/data/Loader.h"
 #include "engine/ui/ScrollRect.h"
+#include "flow/FlowHooks.h"
 #include "grid/MergeQueueData.h"
 #include "ui/CompletedWindow.h"
 #include "ui/CurrencyViewController.h"
@@ -152,6 +154,57 @@ TEST_F(InterfaceDataTest, TheFirstTapOnTheTutorialHidesIt) {
     Seconds(0.5f);
     Tap(tutorial);
     EXPECT_FALSE(tutorial.gameObject().activeSelf());
+}
+
+TEST_F(InterfaceDataTest, TheGameFlowDrivesTheScreensThroughItsHooks) {
+    HUD& hud = *HUD::Instance;
+    engine::GameObject& dataObject = scene.CreateGameObject("Merge Data");
+    auto& data = dataObject.AddComponent<MergeQueueData>();
+    data.initialPrefabLevel.levelsRange = {1, 4};
+    data.initialPrefabLevel.initialPrice = 30;
+    data.healthStep.levelsRange = {1, 4};
+    data.healthStep.initialPrice = 20;
+    data.incomeStep.levelsRange = {1, 1};
+    data.incomeStep.initialPrice = 10;
+    FlowHooks::Call(FlowHooks::bindUpgradeButtons, data);
+    EXPECT_EQ(hud.LevelUpgradeButton()->priceText->text, "$30");
+    EXPECT_EQ(hud.HealthUpgradeButton()->priceText->text, "$20");
+    EXPECT_EQ(hud.IncomeUpgradeButton()->priceText->text, "MAX");
+    FlowHooks::Call(FlowHooks::hideTutorial);
+    links.SetGold(30);
+    Frame();
+    Tap(*hud.LevelUpgradeButton());
+    EXPECT_EQ(data.initialPrefabLevel.CurrentLevel(), 2) << "the level's own upgrade went up";
+    EXPECT_EQ(links.gold, 0u);
+
+    CurrencyViewHooks::Call(CurrencyViewHooks::updateGoldAnimated, 120);
+    Seconds(1.1f);
+    EXPECT_EQ(CurrencyViewController::Instance->goldAmountTexts[0]->text, "120");
+
+    links.level = 4;
+    FlowHooks::Call(FlowHooks::prepareCompletedWindow);
+    FlowHooks::Call(FlowHooks::openCompletedWindow);
+    EXPECT_TRUE(CompletedWindow::Instance->IsOpen());
+    EXPECT_EQ(CompletedWindow::Instance->levelText->text, "LEVEL 4");
+    EXPECT_FALSE(hud.IsOpen());
+    FlowHooks::Call(FlowHooks::openHud);
+    FlowHooks::Call(FlowHooks::updateHudLevel, 4);
+    EXPECT_TRUE(hud.IsOpen());
+    EXPECT_EQ(hud.levelText->text, "LEVEL 4");
+    FlowHooks::Call(FlowHooks::openGameOverWindow);
+    EXPECT_TRUE(GameOverWindow::Instance->IsOpen());
+    FlowHooks::Call(FlowHooks::openMainMenu);
+    EXPECT_TRUE(MainMenu::Instance->IsOpen());
+}
+
+TEST_F(InterfaceDataTest, WithTheInterfaceGoneTheFlowsHooksAreEmpty) {
+    scene.Destroy(*scene.Find("Interface"));
+    scene.Destroy(*scene.Find("Wallet"));
+    Frame();
+    EXPECT_FALSE(FlowHooks::openHud);
+    EXPECT_FALSE(FlowHooks::bindUpgradeButtons);
+    EXPECT_FALSE(CurrencyViewHooks::updateGoldAnimated);
+    EXPECT_EQ(ScreenLinks::Current(), &links) << "the test's links stay";
 }
 
 }  // namespace
