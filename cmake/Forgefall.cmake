@@ -27,23 +27,24 @@ endfunction()
 # without leak detection.
 function(forgefall_test name)
   cmake_parse_arguments(ARG "GL;E2E" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   forgefall_warnings(${name})
-  set(env "FORGEFALL_DATA_DIR=${PROJECT_SOURCE_DIR}/data" "SDL_VIDEODRIVER=offscreen")
   set(labels unit)
   if(ARG_GL)
-    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
     set(labels gl)
   endif()
   if(ARG_E2E)
     set(labels e2e)
   endif()
+  # One environment variable only: gtest_discover_tests drops all but the
+  # first entry of a list. The display driver comes from TestEnvironment.cpp
+  # and GL tests set their own sanitizer options.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "FORGEFALL_DATA_DIR=${PROJECT_SOURCE_DIR}/data")
 endfunction()
 
 # forgefall_bench(NAME SOURCES... DEPS targets...)

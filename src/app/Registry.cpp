@@ -38,6 +38,14 @@
 #include "grid/LayoutRect.h"
 #include "grid/MergeQueueData.h"
 #include "input/InputController.h"
+#include "items/Axe.h"
+#include "items/Dynamite.h"
+#include "items/Meltable.h"
+#include "items/MetalBlock.h"
+#include "items/Obstacle.h"
+#include "items/Pickable.h"
+#include "items/Stem.h"
+#include "items/Sword.h"
 #include "input/InputJoyStick.h"
 #include "input/InputSlider.h"
 #include "input/JoystickUI.h"
@@ -100,6 +108,15 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     // Game: merge queue
     registry.Add<PlayerController>();
     registry.Add<DrawnPath>();
+    // Game: items and obstacles
+    registry.Add<Axe>();
+    registry.Add<Sword>();
+    registry.Add<Meltable>();
+    registry.Add<Stem>();
+    registry.Add<Obstacle>();
+    registry.Add<Dynamite>();
+    registry.Add<MetalBlock>();
+    registry.Add<Pickable>();
     // Game: input and camera
     registry.Add<InputController>();
     registry.Add<InputJoyStick>();

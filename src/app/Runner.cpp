@@ -19,6 +19,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontMeasure.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "app/GameLinks.h"
 #include "app/Registry.h"
 #include "save/StowInitializer.h"
 
@@ -124,6 +125,7 @@ void WireKeys() {
 int Run(const Options& o) {
     try {
         WireKeys();
+        InstallGameLinks();
         RefuseUnbuilt(o);
         engine::Random::SetSeed(o.seed);
         return RunGame(o);

@@ -11,7 +11,8 @@ class Axe : public Item {
 
 public:
     // The weapon's visible body, a child of the item; a MeshRenderer, held as
-    // its component until the mesh renderer lands.
+    // its component. The swing animates its transform; without one there is
+    // no swing.
     engine::Ref<engine::Component> model;
     // The model's local Euler angles (degrees) in the falling pose.
     engine::Vec3 fallRotation{0};

@@ -9,15 +9,15 @@
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/physics/Rigidbody.h"
 
 class Block : public engine::Component {
 public:
     // Raised by every block explosion.
     static inline engine::ClassEvent<> OnDestroyed;
 
-    // The block's pieces, kinematic until the explosion; Rigidbodies, held as
-    // their components until physics lands.
-    std::vector<engine::Ref<engine::Component>> shards;
+    // The block's pieces, kinematic until the explosion.
+    std::vector<engine::Ref<engine::Rigidbody>> shards;
     // Range of the impulse given to each shard: x minimum, y maximum.
     engine::Vec2 explosionForce{0};
 
@@ -28,7 +28,7 @@ public:
     // different question.
     bool IsDestroyed() const { return isDestroyed_; }
 
-    // Explodes once; later calls do nothing.
+    // Marks the block destroyed and explodes, once; later calls do nothing.
     void Destroy();
 
     template <class V>
@@ -40,7 +40,9 @@ public:
     }
 
 protected:
-    // Launches the shards; they are removed 1.1 s later.
+    // Launches the shards under the live level (under the scene root when the
+    // level is gone) and raises OnDestroyed once per shard; the shards are
+    // removed 1.1 s later. The block's own removal is the kinds' business.
     virtual void Explode();
 
 private:

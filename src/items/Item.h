@@ -2,7 +2,14 @@
 // with its level printed on it; the item a merge creates falls down the active
 // column, loses health in every block it enters, melts meltables and smashes
 // stems, and either reaches the finish or runs out of health. Both outcomes
-// are announced through class-wide events.
+// are announced through class-wide events, and one item gets at most one of
+// them: a destroyed item never enters the finish, and a finished item loses
+// health in a block without being destroyed. An item that falls past the
+// finish point without touching its volume counts as having entered it.
+//
+// The level, the wallet and the label are reached through LevelLink and
+// RenderLink, so an item works (and is tested) without the flow and render
+// modules.
 #pragma once
 
 #include <functional>
@@ -18,6 +25,7 @@
 #include "grid/ICellItem.h"
 #include "grid/IMergeable.h"
 
+class Block;
 class Meltable;
 
 class Item : public engine::Component, public ICellItem, public IMergeable {
@@ -29,8 +37,8 @@ public:
     // The item's health ran out.
     static inline engine::ClassEvent<Item&> OnDestroyed;
 
-    // Child label showing "LEVEL {0}"; a TextMesh, held as its component until
-    // the text mesh lands.
+    // Child label showing "LEVEL {0}"; a TextMesh, held as its component and
+    // written through RenderLink.
     engine::Ref<engine::Component> levelText;
     // Trail effect, hidden until the fall starts.
     engine::Ref<engine::GameObject> trail;
@@ -51,11 +59,15 @@ public:
 
     // IMergeable
     int Level() const override { return level_; }
-    // Also refreshes the label and sets the health of the level.
+    // Also refreshes the label and sets the health of the level (kept as it
+    // was while no level is current).
     void SetLevel(int level) override;
     // Ease-in-sine flight to a world position, then `onComplete` if given.
     void MoveTo(engine::Vec3 position, float duration, std::function<void()> onComplete) override;
 
+    // Starts the fall routine (still for 0.2 s, then down at a speed that
+    // closes clamp(level x 0.1, 0.1, 1) of its gap to the target each frame)
+    // and the boost 0.5 s later; nothing while already falling.
     virtual void StartFall();
     // Stops at the finish line.
     virtual void FinishFall();
@@ -85,6 +97,10 @@ public:
     bool IsOnFinish() const { return isOnFinish_; }
     bool IsSpeedUpEnabled() const { return isSpeedUpEnabled_; }
 
+    // How far below the finish point an item may fall without touching the
+    // finish volume before it counts as having entered it.
+    static constexpr float kFinishMissMargin = 1.0f;
+
     template <class V>
     void Reflect(V& v) {
         Component::Reflect(v);
@@ -103,13 +119,18 @@ protected:
     void OnDisable() override;
     // Drives the melting of currentMeltables.
     void Update() override;
-    // Blocks ("Block") and the finish ("Finish").
+    // Blocks ("Block") and the finish ("Finish"). A "Block" volume without a
+    // Block component is reported and ignored.
     void OnTriggerEnter(engine::Collider& other) override;
     // Kills the item's tweens and the speed-up timer, stops the melt effect.
     void OnDestroy() override;
 
 private:
     engine::Routine FallRoutine();
+    void TakeDamage(float amount);
+    // The finish handling, from the "Finish" volume or from falling past it.
+    void EnterFinish();
+    void HitStem(Block& stem);
     // Drops a melted meltable from currentMeltables, whoever melted it.
     void Meltable_OnMelted(Meltable& meltable, Item& melter);
     // Id of the speed-up timer: "{0}SpeedUp" with the transform's instance id.

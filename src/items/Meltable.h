@@ -16,8 +16,8 @@ class Meltable : public Block {
 public:
     static inline engine::ClassEvent<Meltable&, Item&> OnMelted;
 
-    // The visible body whose material's "_ManualControl" shows the melt; a
-    // MeshRenderer, held as its component until the mesh renderer lands.
+    // The visible body whose own material's "_ManualControl" shows the melt; a
+    // MeshRenderer, held as its component and reached through RenderLink.
     engine::Ref<engine::Component> meshRenderer;
     // x, y: input range of the melter's local height (below x it is melted
     // through); z, w: output range of the melt control value.
@@ -30,7 +30,12 @@ public:
     float lastMelterLocalPositionY = 9999;
 
     void StartMelt(Item& newMelter);
-    // One frame of melting; called by the melter every frame.
+    // The melt control for a melter height: remapped from [x, y] to [z, w]
+    // and kept between z and w; x == y is a step at x.
+    static float MeltControl(engine::Vec4 remapParams, float height);
+    // One frame of melting; called by the melter every frame. Melted through,
+    // it explodes and then raises OnMelted; its object goes at the end of the
+    // frame, so handlers still see where it was.
     void UpdateMelt();
 
     template <class V>

@@ -6,6 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/tween/Tween.h"
 #include "grid/ICellItem.h"
 
 namespace engine {
@@ -19,7 +20,7 @@ public:
     static inline engine::ClassEvent<Obstacle&> OnDestroyed;
 
     // The visible body the popups animate; a MeshRenderer, held as its
-    // component until the mesh renderer lands.
+    // component and reached through RenderLink.
     engine::Ref<engine::Component> model;
     // The model's world Euler angles (degrees, each in [0, 360)), recorded in Awake.
     engine::Vec3 initialRotation{0};
@@ -40,6 +41,10 @@ public:
 
 protected:
     void Awake() override;
+    // What the popups animate and their animation id: the model, or the
+    // obstacle itself when it has none.
+    engine::Transform& PopupTransform();
+    engine::TweenId PopupId() const;
     // Raises OnDestroyed with this obstacle, then removes its object.
     void Destroy();
 

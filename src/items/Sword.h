@@ -5,6 +5,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Transform.h"
 #include "items/Item.h"
 
 class Sword : public Item {
@@ -13,8 +14,8 @@ class Sword : public Item {
 public:
     // The model's local Euler angles (degrees) in the falling pose.
     engine::Vec3 fallRotation{0};
-    // A MeshRenderer found in Awake, held as its component until the mesh
-    // renderer lands.
+    // The MeshRenderer of the child tagged "ItemModel", found in Awake through
+    // RenderLink (null while no renderer is there; the swing moves the child).
     engine::Ref<engine::Component> model;
 
     void StartFall() override;
@@ -31,6 +32,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    // Turns and moves the model into the falling pose after `delay` seconds.
+    // The child tagged "ItemModel": what the swing turns and moves.
+    engine::Ref<engine::Transform> modelTransform_;
+    // Turns and moves the model into the falling pose after `delay` seconds;
+    // without a model child it logs and skips the swing.
     void Rotate(float duration, float delay);
 };

@@ -7,6 +7,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/GameObject.h"
@@ -182,19 +183,24 @@ void BM_RenderedFrame(benchmark::State& state) {
     if (auto* look = s.scene.FindObjectOfType<RenderSettings>()) look->softShadows = state.range(0) == 1;
     app.uiSource = [&] { return &s.ui; };
     if (const char* shot = std::getenv("FORGEFALL_BENCH_SHOT")) app.ScreenshotAtFrame(shot, 3);
-    for (int i = 0; i < 5; ++i) app.Frame(s.scene);
-    Finish();
-    for (auto _ : state) {
+    // A falling item keeps the shadow map from being reused, as in play.
+    Transform* faller = state.range(1) ? &s.scene.Find("Item")->transform() : nullptr;
+    float y = 0;
+    auto frame = [&] {
+        if (faller) faller->SetPosition({0, 4 - std::fmod(y += 0.05f, 4.0f), 3});
         app.Frame(s.scene);
         Finish();
-    }
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    for (auto _ : state) frame();
     state.counters["meshes"] = app.backend().stats().meshes;
     state.counters["drawCalls"] = app.backend().stats().drawCalls;
     state.counters["billboards"] = app.backend().stats().billboards;
     state.counters["uiItems"] = app.backend().stats().uiItems;
 }
-// Argument: soft shadows (1) or one tap per pixel (0).
-BENCHMARK(BM_RenderedFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3)->Repetitions(5)->ReportAggregatesOnly(true);
+// Arguments: soft shadows (1) or one tap per pixel (0); an item moving each
+// frame (1) or a still scene (0), whose shadow map is kept.
+BENCHMARK(BM_RenderedFrame)->Args({1, 1})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // In a real window (run under a display, e.g. Xvfb) frames are paced to the
 // target rate: this reports the frame period the game sees, 1/60 s when the

@@ -163,7 +163,8 @@ bool App::OpenWindow() {
     }
     sdl_ = true;
     if (SDL_InitSubSystem(SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) == 0) Haptics::Device().Open();
-    if (!CreateContext(true) && !CreateContext(false)) {
+    bool first = config_.preferGles;
+    if (!CreateContext(first) && !CreateContext(!first)) {
         Log::Error("platform", "no OpenGL ES 3.0 or GL 3.3 context: {0}", SDL_GetError());
         return false;
     }

@@ -162,6 +162,11 @@ struct GlBackend::Impl {
     std::vector<UiVertex> ui;
     int drawCalls = 0;
     int culled = 0;
+    bool shadowValid = false;
+    int shadowRenders = 0;
+    std::vector<std::uint64_t> lastCasterKey;
+    std::vector<Mat4> lastCasterMatrices;
+    Mat4 lastLightViewProj{0};
     bool reportedError = false;
 
     explicit Impl(bool es) : gles(es) {
@@ -583,6 +588,23 @@ struct GlBackend::Impl {
         Mat4 proj = glm::ortho(-radius, radius, -radius, radius, 0.01f, radius * 4);
         frameBlock.lightViewProj = proj * view;
         frameBlock.fogParams.z = 1.0f / float(kShadowSize);
+
+        // A still scene keeps last frame's map: same light view, same casters
+        // at the same places.
+        std::vector<std::uint64_t> casterKey;
+        casterKey.reserve(casters.size() * 3);
+        for (const Batch& b : casters)
+            casterKey.insert(casterKey.end(), {b.mesh->id(), b.mesh->version(), std::uint64_t(b.count)});
+        std::size_t firstCaster = std::size_t(casters.front().first);
+        bool same = shadowValid && casterKey == lastCasterKey && frameBlock.lightViewProj == lastLightViewProj &&
+                    instances.size() - firstCaster == lastCasterMatrices.size() &&
+                    std::equal(lastCasterMatrices.begin(), lastCasterMatrices.end(), instances.begin() + long(firstCaster));
+        if (same) return true;
+        lastCasterKey = std::move(casterKey);
+        lastLightViewProj = frameBlock.lightViewProj;
+        lastCasterMatrices.assign(instances.begin() + long(firstCaster), instances.end());
+        shadowValid = true;
+        ++shadowRenders;
 
         glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
         glBufferData(GL_UNIFORM_BUFFER, sizeof frameBlock, &frameBlock, GL_DYNAMIC_DRAW);
@@ -1019,6 +1041,7 @@ struct GlBackend::Impl {
             glDisable(GL_STENCIL_TEST);
             stats.batches = int(opaque.size() + transparent.size());
             stats.culled = culled;
+            stats.shadowMapRenders = shadowRenders;
 
             // Lines and world text in the scene's depth, then see-through meshes
             // and particles over them.

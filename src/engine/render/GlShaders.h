@@ -113,12 +113,12 @@ void main() {
         vec3 diffuse = uLightColor.rgb * uLightDir.w * wrapped * lit;
         float gloss = uParams.y;
         vec3 h = normalize(toLight + toEye);
-        float spec = 0.0;
-        if (gloss > 0.0) spec = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, gloss)) * gloss * 0.45 * lit;
+        float highlight = 0.0;
+        if (gloss > 0.0) highlight = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, gloss)) * gloss * 0.45 * lit;
         float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * uParams.x * (0.45 + 0.55 * wrapped);
         // The rim takes on the surface's own colour, so edges glow rather than fade to white.
         vec3 rimColor = uRimColor.rgb * mix(base.rgb, vec3(1.0), 0.4);
-        color = base.rgb * (ambient + diffuse) + uLightColor.rgb * spec + rimColor * rim + emission;
+        color = base.rgb * (ambient + diffuse) + uLightColor.rgb * highlight + rimColor * rim + emission;
     }
     fragColor = vec4(mix(color, uFogColor.rgb, vFog), base.a);
 }

@@ -24,6 +24,7 @@ struct FrameStats {
     int batches = 0;      // GL draw calls for meshes (instanced batches)
     int drawCalls = 0;    // every GL draw call of the frame
     int culled = 0;       // mesh draws outside the view, not drawn (shadows still cast)
+    int shadowMapRenders = 0;  // times the back end has drawn its shadow map (kept while nothing moves)
     int billboards = 0;
     int lines = 0;
     int texts = 0;

@@ -80,16 +80,23 @@ struct Fixture {
     }
 };
 
-TEST(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
-    auto path = (std::filesystem::temp_directory_path() / "forgefall_screenshot_test.png").string();
+// Both context kinds the platform may get: OpenGL ES 3 and GL 3.3 core.
+class Screenshot : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
+    auto path = (std::filesystem::temp_directory_path() /
+                 (GetParam() ? "forgefall_screenshot_test.png" : "forgefall_screenshot_test_core.png"))
+                    .string();
     std::filesystem::remove(path);
     platform::AppConfig config;
     config.mode = platform::Mode::Offscreen;
     config.width = 180;
     config.height = 320;
     config.saveDir = (std::filesystem::temp_directory_path() / "forgefall_screenshot_saves").string();
+    config.preferGles = GetParam();
     platform::App app(config);
     ASSERT_TRUE(app.Open());
+    ASSERT_EQ(app.gles(), GetParam());
     Fixture f;
     app.uiSource = [&] { return &f.ui; };
     app.ScreenshotAtFrame(path, 2);
@@ -97,6 +104,12 @@ TEST(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
     ASSERT_EQ(app.screenshotState(), platform::App::ScreenshotState::Written);
     EXPECT_EQ(app.backend().stats().meshes, 3);
     EXPECT_EQ(app.backend().stats().culled, 1) << "the cube behind the camera is not drawn";
+    EXPECT_EQ(app.backend().stats().shadowMapRenders, 1) << "a still scene keeps its shadow map";
+    f.scene.Find("Cube")->transform().Translate({0.5f, 0, 0});
+    app.Run(f.scene, 1);
+    EXPECT_EQ(app.backend().stats().shadowMapRenders, 2) << "a moved caster redraws it";
+    app.Run(f.scene, 1);
+    EXPECT_EQ(app.backend().stats().shadowMapRenders, 2);
 
     PixelImage shot;
     ASSERT_TRUE(ReadImage(path, shot));
@@ -146,6 +159,9 @@ TEST(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
     EXPECT_GT(white, 150) << "text fill";
     EXPECT_GT(black, 80) << "text outline";
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, Screenshot, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Gles3" : "GlCore"); });
 
 }  // namespace
 }  // namespace engine

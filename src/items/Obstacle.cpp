@@ -1,0 +1,43 @@
+#include "items/Obstacle.h"
+
+#include <cmath>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "items/RenderLink.h"
+
+namespace {
+float Wrap360(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0) d += 360.0f;
+    return d >= 360.0f ? 0.0f : d;
+}
+}  // namespace
+
+engine::Transform& Obstacle::Transform() {
+    return transform();
+}
+
+void Obstacle::Popup() {}
+
+void Obstacle::Awake() {
+    if (engine::Component* body = model.Get()) {
+        const engine::Vec3 e = body->transform().eulerAngles();
+        initialRotation = {Wrap360(e.x), Wrap360(e.y), Wrap360(e.z)};
+        initialMaterial = RenderLink::SharedMaterial(body);
+    }
+}
+
+void Obstacle::Destroy() {
+    OnDestroyed.Raise(*this);
+    scene().Destroy(gameObject());
+}
+
+engine::Transform& Obstacle::PopupTransform() {
+    return model ? model->transform() : transform();
+}
+
+engine::TweenId Obstacle::PopupId() const {
+    if (engine::Component* body = model.Get()) return engine::TweenId(*body);
+    return engine::TweenId(transform());
+}

@@ -1,0 +1,96 @@
+// The UI's 2D list drawn for real: shapes, fills and clips land on the
+// pixels their rects name (top-left origin), with nothing else in the frame.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
+
+extern "C" const char* __asan_default_options();
+
+namespace engine {
+namespace {
+
+glm::mat3 Rect(float x, float y, float w, float h) {
+    return glm::mat3(glm::vec3(w, 0, 0), glm::vec3(0, h, 0), glm::vec3(x, y, 1));
+}
+
+DrawQuad Quad(float x, float y, float w, float h, Color c) {
+    DrawQuad q;
+    q.transform = Rect(x, y, w, h);
+    q.size = {w, h};
+    q.color = c;
+    return q;
+}
+
+TEST(UiDraw, ShapesFillsAndClipsCoverExactlyTheirPixels) {
+    platform::AppConfig config;
+    config.mode = platform::Mode::Offscreen;
+    config.width = 200;
+    config.height = 200;
+    config.saveDir = ::testing::TempDir() + "forgefall_ui_saves";
+    platform::App app(config);
+    ASSERT_TRUE(app.Open());
+
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
+    DrawList2D ui;
+    DrawQuad rounded = Quad(10, 10, 80, 40, red);
+    rounded.cornerRadius = 15;
+    ui.items.push_back(rounded);
+    DrawQuad circle = Quad(110, 10, 60, 60, blue);
+    circle.circle = true;
+    circle.outlineWidth = 5;
+    circle.outlineColor = white;
+    ui.items.push_back(circle);
+    DrawQuad half = Quad(10, 100, 80, 40, red);
+    half.fill = FillMethod::Horizontal;
+    half.fillAmount = 0.5f;
+    ui.items.push_back(half);
+    DrawQuad quarter = Quad(110, 100, 60, 60, blue);
+    quarter.fill = FillMethod::Radial360;
+    quarter.fillAmount = 0.25f;
+    quarter.fillOrigin = 2;  // from the top, clockwise: the top-right quarter
+    ui.items.push_back(quarter);
+    DrawQuad clipped = Quad(10, 160, 180, 30, white);
+    clipped.clipped = true;
+    clipped.clip = {10, 160, 50, 30};
+    ui.items.push_back(clipped);
+    app.uiSource = [&] { return &ui; };
+
+    Scene scene;  // no camera: the frame is the clear colour and the UI
+    app.Run(scene, 1);
+    PixelImage shot;
+    ASSERT_TRUE(app.backend().ReadPixels(shot));
+
+    struct Probe {
+        const char* what;
+        int x, y;
+        Color expected;
+    };
+    const Color none{0, 0, 0, 1};
+    std::vector<Probe> probes = {
+        {"rounded rect middle", 50, 30, red},
+        {"rounded rect's cut corner", 11, 11, none},
+        {"rounded rect's straight edge", 50, 11, red},
+        {"circle centre", 140, 40, blue},
+        {"circle's outline", 140, 12, white},
+        {"outside the circle in its square", 112, 12, none},
+        {"horizontal fill: the left half", 30, 120, red},
+        {"horizontal fill: not the right half", 70, 120, none},
+        {"radial fill: top-right quarter", 155, 115, blue},
+        {"radial fill: not the top-left", 125, 115, none},
+        {"radial fill: not the bottom-right", 155, 145, none},
+        {"inside the clip", 30, 175, white},
+        {"clipped away", 120, 175, none},
+    };
+    for (const Probe& p : probes) {
+        Color c = shot.At(p.x, p.y);
+        EXPECT_NEAR(c.r, p.expected.r, 0.1f) << p.what;
+        EXPECT_NEAR(c.g, p.expected.g, 0.1f) << p.what;
+        EXPECT_NEAR(c.b, p.expected.b, 0.1f) << p.what;
+    }
+}
+
+}  // namespace
+}  // namespace engine
