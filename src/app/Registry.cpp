@@ -51,6 +51,25 @@
 #include "input/InputJoyStick.h"
 #include "input/InputSlider.h"
 #include "input/JoystickUI.h"
+#include "ui/CompletedWindow.h"
+#include "ui/CurrencyViewController.h"
+#include "ui/GameOverWindow.h"
+#include "ui/HUD.h"
+#include "ui/HyperCasualButton.h"
+#include "ui/InvertedMaskUI.h"
+#include "ui/MainMenu.h"
+#include "ui/ProgressBar.h"
+#include "ui/ProgressBarElement.h"
+#include "ui/ProgressBarElements.h"
+#include "ui/ProgressBarNumber.h"
+#include "ui/ScoreText.h"
+#include "ui/ScoreTextSpawner.h"
+#include "ui/SettingsWindow.h"
+#include "ui/TutorialView.h"
+#include "ui/UI.h"
+#include "ui/UIWindow.h"
+#include "ui/UpgradeButton.h"
+#include "ui/WorldSpaceText.h"
 
 namespace forgefall {
 
@@ -123,6 +142,26 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<GameManager>();
     registry.Add<Level>();
     registry.Add<Column>();
+    // Game: user interface
+    registry.Add<UIWindow>();
+    registry.Add<UI>();
+    registry.Add<HyperCasualButton>();
+    registry.Add<ProgressBar>();
+    registry.Add<ProgressBarElement>();
+    registry.Add<ProgressBarNumber>();
+    registry.Add<ProgressBarElements>();
+    registry.Add<ScoreText>();
+    registry.Add<ScoreTextSpawner>();
+    registry.Add<WorldSpaceText>();
+    registry.Add<UpgradeButton>();
+    registry.Add<CurrencyViewController>();
+    registry.Add<HUD>();
+    registry.Add<MainMenu>();
+    registry.Add<CompletedWindow>();
+    registry.Add<GameOverWindow>();
+    registry.Add<SettingsWindow>();
+    registry.Add<TutorialView>();
+    registry.Add<InvertedMaskUI>();
 }
 
 }  // namespace forgefall

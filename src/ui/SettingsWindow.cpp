@@ -1,0 +1,63 @@
+#include "ui/SettingsWindow.h"
+
+#include "ui/HUD.h"
+#include "ui/ScreenLinks.h"
+#include "ui/UI.h"
+
+SettingsWindow* SettingsWindow::Instance = nullptr;
+
+void SettingsWindow::Awake() {
+    Instance = this;
+    UIWindow::Awake();
+}
+
+void SettingsWindow::OnDestroy() {
+    UIWindow::OnDestroy();
+    if (Instance == this) Instance = nullptr;
+}
+
+void SettingsWindow::Open() {
+    if (UI::Instance) UI::Instance->ShowDimmer();
+}
+
+void SettingsWindow::Close() {
+    if (UI::Instance) UI::Instance->HideDimmer();
+}
+
+void SettingsWindow::SignEvents() {
+    if (closeButton) {
+        closeButton->OnClickUp().Unsubscribe(this, &SettingsWindow::OnClose);
+        closeButton->OnClickUp().Subscribe(this, &SettingsWindow::OnClose);
+    }
+    if (vibroButton) {
+        vibroButton->OnClickUp().RemoveAll();
+        vibroButton->OnClickUp().Subscribe(this, &SettingsWindow::ToggleVibro);
+    }
+}
+
+void SettingsWindow::RemoveEvents() {
+    if (closeButton) closeButton->OnClickUp().RemoveAll();
+    if (vibroButton) vibroButton->OnClickUp().Unsubscribe(this, &SettingsWindow::ToggleVibro);
+}
+
+void SettingsWindow::OnClose() {
+    if (HUD::Instance) HUD::Instance->OpenAnimated();
+    if (closeButton) closeButton->OnClickUp().Unsubscribe(this, &SettingsWindow::OnClose);
+}
+
+void SettingsWindow::ToggleVibro() {
+    if (ScreenLinks* links = ScreenLinks::Require("SettingsWindow")) links->ToggleVibro();
+}
+
+void SettingsWindow::DisplaySoundsOn() {
+    if (soundsButton) soundsButton->SetFirstSprite(soundsOn);
+}
+void SettingsWindow::DisplaySoundsOff() {
+    if (soundsButton) soundsButton->SetFirstSprite(soundsOff);
+}
+void SettingsWindow::DisplayVibroOn() {
+    if (vibroButton) vibroButton->SetFirstSprite(vibroOn);
+}
+void SettingsWindow::DisplayVibroOff() {
+    if (vibroButton) vibroButton->SetFirstSprite(vibroOff);
+}

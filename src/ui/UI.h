@@ -1,0 +1,60 @@
+// UI: the root of the interface. A scene singleton that owns the background
+// dimmer drawn behind modal windows and the space kept free for a banner at
+// the bottom of the content area that holds the windows.
+//
+// The dimmer fades in and out over 0.2 s of scaled game time; a show that
+// comes before a hide has finished kills the fade and with it the pending
+// deactivation. The dimmer starts hidden (at once, so the first frame is not
+// dimmed). With useDimmer off the dimmer is never touched. The banner place
+// is set once, when UI is created. Creating UI also plugs the screens into
+// the game flow (ScreenHooks).
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+
+class UI : public engine::Component {
+    ENGINE_COMPONENT(UI)
+
+public:
+    static UI* Instance;
+
+    bool useDimmer = true;
+    engine::Ref<engine::Image> backgroundDimmer;
+    bool showBannerOnStart = false;
+    // Height kept free at the bottom of the content area, in canvas units.
+    float bannerOffset = 150;
+    engine::Ref<engine::RectTransform> content;
+    engine::Ref<engine::RectTransform> banner;
+
+    template <class V>
+    void Reflect(V& v) {
+        Component::Reflect(v);
+        v("useDimmer", useDimmer);
+        v("backgroundDimmer", backgroundDimmer);
+        v("showBannerOnStart", showBannerOnStart);
+        v("bannerOffset", bannerOffset);
+        v("content", content);
+        v("banner", banner);
+    }
+
+    engine::RectTransform* Content() const { return content.Get(); }
+    // The dimmer's colour alpha is above 0.
+    bool IsDimmed() const;
+    // The dimmer's authored alpha, read at creation.
+    float InitialDimmerAlpha() const { return initialDimmerAlpha; }
+
+    void ShowDimmer();
+    void HideDimmer();
+    void ShowBannerPlace();
+    void HideBannerPlace();
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    float initialDimmerAlpha = 0;
+};
