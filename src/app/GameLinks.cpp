@@ -4,6 +4,7 @@
 
 #include "economy/CurrencyController.h"
 #include "effects/FeedbackHooks.h"
+#include "effects/VibrationController.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "flow/FlowHooks.h"
@@ -11,6 +12,7 @@
 #include "grid/PlayerController.h"
 #include "items/LevelLink.h"
 #include "items/RenderLink.h"
+#include "ui/SettingsWindow.h"
 
 namespace forgefall {
 namespace {
@@ -61,6 +63,16 @@ void LinkEconomy() {
     };
 }
 
+// The settings window shows the vibration switch the haptics controller keeps.
+void LinkSettings() {
+    VibrationController::settingsWindow.DisplayVibroOn = [] {
+        if (SettingsWindow::Instance) SettingsWindow::Instance->DisplayVibroOn();
+    };
+    VibrationController::settingsWindow.DisplayVibroOff = [] {
+        if (SettingsWindow::Instance) SettingsWindow::Instance->DisplayVibroOff();
+    };
+}
+
 }  // namespace
 
 void InstallGameLinks() {
@@ -68,6 +80,7 @@ void InstallGameLinks() {
     InstallFeedbackHooks();  // haptics and themes; after the merge queue's links
     LinkRendering();
     LinkEconomy();
+    LinkSettings();
 }
 
 }  // namespace forgefall

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "economy/CurrencyController.h"
+#include "effects/VibrationController.h"
 #include "engine/core/Log.h"
 #include "flow/LevelController.h"
 #include "ui/ScreenLinks.h"
@@ -44,8 +45,10 @@ public:
     }
 
     void ToggleVibro() override {
-        // The haptics controller is not part of the game yet.
-        engine::Log::Warning("ui", "The vibration switch has no controller to toggle");
+        if (VibrationController::Instance)
+            VibrationController::Instance->ToggleVibro();
+        else
+            engine::Log::Warning("ui", "The vibration switch has no controller to toggle");
     }
 
 private:
