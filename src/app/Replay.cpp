@@ -1,6 +1,7 @@
 #include "app/Replay.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <utility>
@@ -51,10 +52,9 @@ bool Read(std::string_view word, T& into) {
     return ec == std::errc() && ptr == end;
 }
 
+// Finite numbers only: a screen point of nan or inf is no point.
 bool ReadFloat(std::string_view word, float& into) {
-    // from_chars for float is in libstdc++ 11+, but keep the finite check here.
-    if (!Read(word, into)) return false;
-    return into == into && into - into == 0;
+    return Read(word, into) && std::isfinite(into);
 }
 
 // One event line after its frame; empty on success, else what is wrong.
@@ -137,8 +137,9 @@ std::optional<Recording> ParseRecording(std::string_view text, const std::string
     int number = 0;
     std::int64_t lastFrame = 0;
     std::size_t at = 0;
+    // Problems of a line name it; those of the whole file (number 0) do not.
     auto fail = [&](const std::string& what) {
-        error = name + ":" + std::to_string(number) + ": " + what;
+        error = name + (number > 0 ? ":" + std::to_string(number) : std::string()) + ": " + what;
         return std::nullopt;
     };
     while (at <= text.size()) {
