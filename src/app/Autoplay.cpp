@@ -37,6 +37,8 @@ constexpr int kNoLevelFrames = 600;
 constexpr int kNoDragFrames = 600;
 // Frames the grid must stand still (camera settled, items shown) before a drag.
 constexpr int kSettleFrames = 12;
+// A camera that never settles (a drifting rig) is waited for this long at most.
+constexpr int kCameraPatience = 180;
 // Waits after an outcome before pressing the window's button (game seconds).
 constexpr double kClaimMargin = 0.5;
 constexpr double kRetryWait = 1.0;
@@ -392,10 +394,14 @@ bool Autoplay::ReadyToDrag() {
     if (camera) {
         const engine::Vec3 p = camera->transform().position();
         const engine::Quat r = camera->transform().rotation();
-        if (glm::length(p - lastCameraPosition_) > 1e-4f || std::abs(glm::dot(r, lastCameraRotation_)) < 1 - 1e-6f)
-            ready = false;
+        const bool moving =
+            glm::length(p - lastCameraPosition_) > 1e-4f || std::abs(glm::dot(r, lastCameraRotation_)) < 1 - 1e-6f;
         lastCameraPosition_ = p;
         lastCameraRotation_ = r;
+        // Screen points follow the camera each frame, so a drag on a moving
+        // view still lands; waiting is only for the view to be the grid's.
+        cameraWait_ = ready && moving ? cameraWait_ + 1 : 0;
+        if (moving && cameraWait_ <= kCameraPatience) ready = false;
     }
     readyFrames_ = ready ? readyFrames_ + 1 : 0;
     return readyFrames_ >= kSettleFrames;

@@ -146,6 +146,8 @@ public:
 
     // Why the bot gave up, or empty.
     const std::string& stuck() const { return stuck_; }
+    // Reports a level that ended before the run did but was not moved on from.
+    void Flush() { report_.Flush(); }
     const LevelReport& report() const { return report_; }
 
 private:
@@ -172,6 +174,7 @@ private:
     int emptyBoards_ = 0;
     int noLevelFrames_ = 0;
     int readyFrames_ = 0;
+    int cameraWait_ = 0;  // frames ready but for a camera that keeps moving
     engine::Vec3 lastCameraPosition_{0};
     engine::Quat lastCameraRotation_{1, 0, 0, 0};
     double endedSeen_ = -1;  // game time the level's outcome was first seen

@@ -154,6 +154,7 @@ int RunGame(const Options& o, const RunExtras& extras) {
     const long frames = app.Run(scene, static_cast<long>(limit), maxSeconds);
     engine::Log::Info("app", "ran {0} frames", frames);
     if (report) report->Flush();
+    if (bot) bot->Flush();
     if (recorder && !recorder->Finish(frames)) {
         std::fprintf(stderr, "forgefall: --record: could not write %s\n", o.recordFile.c_str());
         return 1;
