@@ -14,6 +14,8 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "flow/Level.h"
 #include "flow/LevelController.h"
@@ -61,8 +63,12 @@ Board Observe(const Level& level) {
             if (!Alive(cell)) continue;
             BoardCell seen;
             seen.position = cell->transform().position();
+            seen.aim = seen.position;
             if (!cell->IsFree()) {
                 ICellItem* child = cell->Child();
+                // The pointer's cast must meet the collider, wherever the model puts it.
+                const engine::Collider* body = child->Transform().gameObject().GetComponentInChildren<engine::Collider>();
+                if (body && glm::length(body->bounds().size()) > 0) seen.aim = body->bounds().center();
                 if (auto* item = dynamic_cast<Item*>(child)) {
                     // An item already on its way to a merge is as good as gone.
                     seen.kind = item->CurrentState() == Item::State::Idle ? BoardCell::Kind::Item
@@ -163,7 +169,7 @@ std::vector<engine::Vec3> DragPoints(const Board& board, const std::vector<int>&
     const float step = spacing / 4;
 
     std::vector<engine::Vec3> points;
-    auto at = [&](int i) { return board.cells[static_cast<std::size_t>(i)].position; };
+    auto at = [&](int i) { return board.cells[static_cast<std::size_t>(i)].aim; };
     points.push_back(at(walk.front()));
     points.push_back(at(walk.front()));
     points.push_back(at(walk.front()));

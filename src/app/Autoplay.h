@@ -37,7 +37,8 @@ namespace forgefall {
 struct BoardCell {
     enum class Kind { Empty, Item, Dynamite, Obstacle };
     Kind kind = Kind::Empty;
-    engine::Vec3 position{0};  // world
+    engine::Vec3 position{0};  // world, the cell's own
+    engine::Vec3 aim{0};       // where a drag points: the middle of what the cell holds
     int level = 0;             // of an item
 };
 

@@ -22,6 +22,7 @@ Board MakeBoard(const std::vector<std::string>& cells, float damage) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
         BoardCell c;
         c.position = {1.5f * static_cast<float>(i % 3), -1.5f * static_cast<float>(i / 3), 0};
+        c.aim = c.position;
         if (cells[i] == "D") c.kind = Kind::Dynamite;
         else if (cells[i] == "O") c.kind = Kind::Obstacle;
         else if (cells[i] == ".") c.kind = Kind::Empty;
