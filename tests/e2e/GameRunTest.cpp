@@ -361,6 +361,7 @@ TEST(GameRun, ARecordedBotRunReplaysToTheSameLevelsAndTheSameSave) {
     const std::string text = ReadFile(recording);
     EXPECT_TRUE(text.starts_with("forgefall-input 1\nseed 2\n")) << text.substr(0, 80);
     EXPECT_NE(text.find(" do claim\n"), std::string::npos) << "the bot's claims are in the recording";
+    EXPECT_NE(text.find(" do upgrade-health\n"), std::string::npos) << "the bot spends the gold of its first round on health";
 
     const fs::path replayed = Scratch("replayed");
     const Outcome replay = Game({"--headless", "--replay", recording.string(), "--save-dir", replayed.string(),
