@@ -130,6 +130,8 @@ int RunGame(const Options& o, const RunExtras& extras) {
             extras.print(FormatResult(r));
         else
             std::printf("%s\n", FormatResult(r).c_str());
+        // As it happens, for a person watching a windowed run.
+        std::fflush(stdout);
     };
     std::unique_ptr<Autoplay> bot;
     if (o.autoplay) {
