@@ -44,6 +44,8 @@ constexpr int kCameraPatience = 180;
 // Waits after an outcome before pressing the window's button (game seconds).
 constexpr double kClaimMargin = 0.5;
 constexpr double kRetryWait = 1.0;
+// Drags in a row that merge nothing before the bot gives up.
+constexpr int kIdleDrags = 5;
 // Paths the drag search looks at before it takes the best found.
 constexpr long kSearchBudget = 200000;
 
@@ -323,9 +325,13 @@ void LevelReport::Flush() {
 Autoplay::Autoplay(engine::Scene& scene, engine::InputDevices& devices, Options options)
     : scene_(scene), devices_(devices), options_(std::move(options)), report_(options_.onResult) {
     hook_ = scene_.AddHook(engine::Phase::Input, [this] { Frame(); });
+    merged_ = PlayerController::MergeQueue::OnMerged.Subscribe([this](Item&) { ++merges_; });
 }
 
-Autoplay::~Autoplay() { scene_.RemoveHook(hook_); }
+Autoplay::~Autoplay() {
+    scene_.RemoveHook(hook_);
+    PlayerController::MergeQueue::OnMerged.Unsubscribe(merged_);
+}
 
 void Autoplay::Act(std::string_view action) {
     if (!PerformAction(action)) return;
@@ -378,6 +384,9 @@ void Autoplay::Frame() {
         levelSeen_ = now;
         ++levelsSeen_;
         readyFrames_ = 0;
+        idleDrags_ = 0;
+        dragsThisLevel_ = 0;
+        mergesAtLastDrag_ = merges_;
     }
     if (options_.levels >= 0 && report_.reported() >= options_.levels) {
         quitIn_ = 2;
@@ -430,6 +439,17 @@ bool Autoplay::StartDrag() {
         return false;
     }
     emptyBoards_ = 0;
+    // Drags that never merge mean the pointer does not reach the grid.
+    idleDrags_ = merges_ == mergesAtLastDrag_ && dragsThisLevel_ > 0 ? idleDrags_ + 1 : 0;
+    mergesAtLastDrag_ = merges_;
+    if (idleDrags_ >= kIdleDrags) {
+        Stuck(std::to_string(kIdleDrags) + " drags in a row on level " +
+              std::to_string(LevelController::Instance->CurrentLevel()) +
+              " merged nothing: the pointer's cast meets no item (the interface covers the grid, or the "
+              "player's mergeablesLayer misses the items' layer)");
+        return false;
+    }
+    ++dragsThisLevel_;
     drag_ = DragPoints(board, walk);
     dragAt_ = 0;
     readyFrames_ = 0;

@@ -173,6 +173,12 @@ private:
     std::vector<engine::Vec3> drag_;
     std::size_t dragAt_ = 0;
     int emptyBoards_ = 0;
+    // Merges seen, and drags in a row that made none.
+    int merges_ = 0;
+    int mergesAtLastDrag_ = 0;
+    int idleDrags_ = 0;
+    int dragsThisLevel_ = 0;
+    engine::EventToken merged_;
     int noLevelFrames_ = 0;
     int readyFrames_ = 0;
     int cameraWait_ = 0;  // frames ready but for a camera that keeps moving

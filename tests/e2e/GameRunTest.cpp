@@ -437,6 +437,20 @@ TEST(GameRun, TheBotGivesUpWithAReasonWhenTheDataHasNoLevel) {
     EXPECT_NE(run.err.find("--autoplay: stuck: the scene has no LevelController"), std::string::npos) << run.err;
 }
 
+TEST(GameRun, TheBotGivesUpWithAReasonWhenItsDragsNeverReachTheItems) {
+    // The player casts on layer 9; the fixture's items are on layer 8.
+    const fs::path data = EditedFixture("blind", [](const fs::path& dir) {
+        json scene = ReadJson(dir / "scene.json");
+        scene["objects"][5]["components"][0]["mergeablesLayer"] = 512;
+        WriteJson(dir / "scene.json", scene);
+    });
+    const Outcome run = Autoplay(data, Scratch("save"), 1, 1);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("--autoplay: stuck: 5 drags in a row on level 1 merged nothing"), std::string::npos)
+        << run.err;
+}
+
 // [SECTION] Broken data
 
 struct Breakage {
