@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Application.h"
@@ -19,8 +21,10 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontMeasure.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "app/Autoplay.h"
 #include "app/GameLinks.h"
 #include "app/Registry.h"
+#include "app/Replay.h"
 #include "save/StowInitializer.h"
 
 namespace forgefall {
@@ -31,18 +35,16 @@ struct Refusal {
     std::string what;
 };
 
-void RefuseUnbuilt(const Options& o) {
-    if (o.autoplay) throw Refusal{"--autoplay: the autoplay bot is not built yet"};
-    if (!o.recordFile.empty()) throw Refusal{"--record: input recording is not built yet"};
-    if (!o.replayFile.empty()) throw Refusal{"--replay: input replay is not built yet"};
-}
-
 // How many frames to run; -1 for no limit (a window, until it is closed).
 std::int64_t FrameLimit(const Options& o) {
     if (o.frames) return *o.frames;
     if (o.seconds && o.headless) return static_cast<std::int64_t>(std::ceil(*o.seconds / kHeadlessDelta));
     if (!o.screenshotFile.empty()) return o.atFrame.value_or(0) + 1;
-    if (o.headless) throw Refusal{"--headless: needs --frames N, --seconds S or --autoplay to know when to stop"};
+    // A replay ends with its recording, the bot after its levels.
+    if (!o.replayFile.empty() || (o.autoplay && o.levels)) return -1;
+    if (o.headless && o.autoplay)
+        throw Refusal{"--headless --autoplay: needs --levels N, --frames N or --seconds S to know when to stop"};
+    if (o.headless) throw Refusal{"--headless: needs --frames N, --seconds S, --autoplay --levels N or --replay FILE to know when to stop"};
     return -1;
 }
 
@@ -72,13 +74,29 @@ void LoadData(const Options& o, engine::Scene& scene) {
     }
 }
 
-int RunGame(const Options& o) {
+// The recording to replay, with its seed checked against --seed.
+std::optional<Recording> ReadReplay(const Options& o) {
+    if (o.replayFile.empty()) return std::nullopt;
+    std::string error;
+    std::optional<Recording> recording = LoadRecording(o.replayFile, error);
+    if (!recording) throw Refusal{"--replay: " + error};
+    if (o.seedGiven && o.seed != recording->seed)
+        throw Refusal{"--replay: " + o.replayFile + " was recorded with --seed " + std::to_string(recording->seed) +
+                      ", not " + std::to_string(o.seed) + "; leave --seed out to use the recording's"};
+    return recording;
+}
+
+int RunGame(const Options& o, const RunExtras& extras) {
     const std::int64_t limit = FrameLimit(o);
+    std::optional<Recording> recording = ReadReplay(o);
+    engine::Random::SetSeed(recording ? recording->seed : o.seed);
     engine::platform::AppConfig config;
     config.mode = ModeOf(o);
     config.dev = o.dev;
     config.saveDir = o.saveDir;
     if (o.headless) config.fixedDelta = kHeadlessDelta;
+    // A recording made on a fixed step replays on that step, in a window too.
+    if (recording && recording->delta > 0) config.fixedDelta = recording->delta;
     engine::ConfigureSdlInputHints();
     engine::platform::App app(config);
     if (!app.Open()) {
@@ -101,9 +119,55 @@ int RunGame(const Options& o) {
     };
     if (!o.screenshotFile.empty()) app.ScreenshotAtFrame(o.screenshotFile, static_cast<long>(o.atFrame.value_or(0)));
 
+    // Input of the frame is recorded before the bot or the replay act on it.
+    std::unique_ptr<InputRecorder> recorder;
+    if (!o.recordFile.empty()) {
+        recorder = std::make_unique<InputRecorder>(scene, devices, o.recordFile, o.seed, config.fixedDelta);
+        if (!recorder->ok()) throw Refusal{"--record: cannot write " + o.recordFile};
+    }
+    auto print = [&extras](const LevelResult& r) {
+        if (extras.print)
+            extras.print(FormatResult(r));
+        else
+            std::printf("%s\n", FormatResult(r).c_str());
+        // As it happens, for a person watching a windowed run.
+        std::fflush(stdout);
+    };
+    std::unique_ptr<Autoplay> bot;
+    if (o.autoplay) {
+        Autoplay::Options bo;
+        bo.levels = o.levels.value_or(-1);
+        if (extras.strategy) bo.strategy = extras.strategy;
+        bo.onResult = print;
+        bo.onAction = [&recorder](std::string_view action) {
+            if (recorder) recorder->Action(action);
+        };
+        bo.onDone = [&app] { app.RequestQuit(); };
+        bot = std::make_unique<Autoplay>(scene, devices, std::move(bo));
+    }
+    std::unique_ptr<LevelReport> report;
+    std::unique_ptr<InputReplay> replay;
+    if (recording) {
+        report = std::make_unique<LevelReport>(print);
+        replay = std::make_unique<InputReplay>(scene, devices, std::move(*recording), [&app] { app.RequestQuit(); });
+    }
+
     const double maxSeconds = !o.headless && o.seconds ? *o.seconds : -1;
     const long frames = app.Run(scene, static_cast<long>(limit), maxSeconds);
     engine::Log::Info("app", "ran {0} frames", frames);
+    if (report) report->Flush();
+    if (bot) bot->Flush();
+    if (recorder && !recorder->Finish(frames)) {
+        std::fprintf(stderr, "forgefall: --record: could not write %s\n", o.recordFile.c_str());
+        return 1;
+    }
+    if (replay && replay->refused() > 0)
+        std::fprintf(stderr, "forgefall: --replay: %d recorded actions were refused; the game went another way\n",
+                     replay->refused());
+    if (bot && !bot->stuck().empty()) {
+        std::fprintf(stderr, "forgefall: --autoplay: stuck: %s\n", bot->stuck().c_str());
+        return 1;
+    }
 
     if (!o.screenshotFile.empty() && app.screenshotState() != engine::platform::App::ScreenshotState::Written) {
         std::fprintf(stderr, "forgefall: --screenshot: could not write %s (the log above says why)\n",
@@ -122,13 +186,11 @@ void WireKeys() {
     };
 }
 
-int Run(const Options& o) {
+int Run(const Options& o, const RunExtras& extras) {
     try {
         WireKeys();
         InstallGameLinks();
-        RefuseUnbuilt(o);
-        engine::Random::SetSeed(o.seed);
-        return RunGame(o);
+        return RunGame(o, extras);
     } catch (const Refusal& r) {
         std::fprintf(stderr, "forgefall: %s\n", r.what.c_str());
         return 2;

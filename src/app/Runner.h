@@ -2,12 +2,24 @@
 // simulated delta so runs are deterministic.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "app/Autoplay.h"
 #include "app/CommandLine.h"
 
 namespace forgefall {
 
-// The process exit code: 0 done, 2 bad arguments or bad data.
-int Run(const Options& options);
+// What a test may give a run besides its options: its own choice of drags for
+// the bot, and where the level lines go (stdout when empty).
+struct RunExtras {
+    Strategy strategy;
+    std::function<void(const std::string& line)> print;
+};
+
+// The process exit code: 0 done, 1 the run failed (a stuck bot, an unwritable
+// recording), 2 bad arguments or bad data.
+int Run(const Options& options, const RunExtras& extras = {});
 
 // The fixed frame delta of headless runs.
 inline constexpr float kHeadlessDelta = 1.0f / 60.0f;

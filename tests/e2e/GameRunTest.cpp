@@ -1,0 +1,495 @@
+// The game as a player's shell meets it: the real `forgefall` program, headless
+// on real data (the shipped folder, and a small playable folder of our own),
+// driven by the bot's injected drags or by a replayed recording, checked on
+// what it prints and on the save file that `forgefall-stow dump` shows.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Autoplay.h"
+#include "app/CommandLine.h"
+#include "app/Runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using forgefall::Board;
+using forgefall::BoardCell;
+
+const fs::path kSource = FORGEFALL_SOURCE_DIR;
+const fs::path kFixture = kSource / "tests/e2e/fixtures/playable";
+const fs::path kShipped = kSource / "data";
+
+// [SECTION] Running the programs
+
+// A fresh folder of this test's own (ctest runs tests side by side).
+fs::path Scratch(const std::string& what) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + what;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    const fs::path dir = fs::path(::testing::TempDir()) / ("forgefall-e2e-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    static int calls = 0;
+    const fs::path dir = Scratch("run" + std::to_string(++calls));
+    std::string command = Quote(program);
+    for (const std::string& a : args) command += " " + Quote(a);
+    command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
+    const int status = std::system(command.c_str());
+    Outcome o;
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = ReadFile(dir / "out");
+    o.err = ReadFile(dir / "err");
+    return o;
+}
+
+Outcome Game(std::vector<std::string> args) { return RunProgram(FORGEFALL_PROGRAM, std::move(args)); }
+
+Outcome Autoplay(const fs::path& data, const fs::path& save, int levels, int seed, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--headless",  "--autoplay",   "--levels",     std::to_string(levels),
+                                     "--seed",      std::to_string(seed), "--save-dir", save.string(),
+                                     "--data-dir", data.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return Game(args);
+}
+
+// One printed level line as its key=value pairs.
+using Level = std::map<std::string, std::string>;
+
+std::vector<Level> Levels(const std::string& out) {
+    std::vector<Level> levels;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("level=")) continue;
+        Level level;
+        std::istringstream words(line);
+        for (std::string word; words >> word;)
+            if (auto eq = word.find('='); eq != std::string::npos) level[word.substr(0, eq)] = word.substr(eq + 1);
+        levels.push_back(level);
+    }
+    return levels;
+}
+
+int Int(const Level& level, const std::string& key) { return std::stoi(level.at(key)); }
+
+// The save file's keys and values, as forgefall-stow dump prints them.
+std::map<std::string, std::string> Save(const fs::path& dir) {
+    const Outcome dump = RunProgram(FORGEFALL_STOW_PROGRAM, {"dump", (dir / "main.stw").string()});
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(dump.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string key, type, value;
+        if (std::getline(fields, key, '\t') && std::getline(fields, type, '\t') && std::getline(fields, value))
+            values[key] = value;
+    }
+    return values;
+}
+
+void StartAtTemplate(const fs::path& save, int index) {
+    const Outcome w = RunProgram(FORGEFALL_STOW_PROGRAM, {"write", (save / "main.stw").string(),
+                                                           "currentLevelsIndex=int:" + std::to_string(index)});
+    ASSERT_EQ(w.code, 0) << w.err;
+}
+
+// [SECTION] Data folders
+
+json ReadJson(const fs::path& path) { return json::parse(ReadFile(path)); }
+
+void WriteJson(const fs::path& path, const json& j) { std::ofstream(path, std::ios::binary) << j.dump(1) << "\n"; }
+
+// The generator of a data folder's scene, or nullptr when it has none.
+const json* FindGenerator(const json& node) {
+    if (node.is_object()) {
+        if (node.contains("type") && node["type"] == "LevelsGenerator") return &node;
+        for (const auto& [key, value] : node.items())
+            if (const json* g = FindGenerator(value)) return g;
+    } else if (node.is_array()) {
+        for (const json& value : node)
+            if (const json* g = FindGenerator(value)) return g;
+    }
+    return nullptr;
+}
+
+// How many level templates the generator lists (starting ones first).
+std::optional<int> TemplateCount(const fs::path& data) {
+    const json scene = ReadJson(data / "scene.json");
+    const json* generator = FindGenerator(scene);
+    if (!generator) return std::nullopt;
+    auto size = [&](const char* key) { return generator->contains(key) ? static_cast<int>((*generator)[key].size()) : 0; };
+    return size("startingLevelPrefabs") + size("randomLevelPrefabs");
+}
+
+// A copy of the playable folder, edited.
+fs::path EditedFixture(const std::string& name, const std::function<void(const fs::path&)>& edit) {
+    const fs::path dir = Scratch(name) / "data";
+    fs::copy(kFixture, dir, fs::copy_options::recursive);
+    edit(dir);
+    return dir;
+}
+
+// The playable folder with the dynamite level as its only level.
+fs::path DynamiteFixture() {
+    return EditedFixture("dynamite", [](const fs::path& dir) {
+        json scene = ReadJson(dir / "scene.json");
+        for (json& object : scene["objects"])
+            for (json& component : object["components"])
+                if (component["type"] == "LevelsGenerator") {
+                    component["startingLevelPrefabs"] = json::array({{{"template", "Level D"}}});
+                    component["randomLevelPrefabs"] = json::array();
+                }
+        WriteJson(dir / "scene.json", scene);
+    });
+}
+
+// [SECTION] The bot wins
+
+struct DataCase {
+    const char* name;
+    fs::path dir;
+};
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.dir; }
+
+class BotWins : public ::testing::TestWithParam<DataCase> {
+protected:
+    void SetUp() override {
+        count = TemplateCount(GetParam().dir);
+        if (!count) GTEST_SKIP() << (GetParam().dir / "scene.json") << " has no LevelsGenerator yet: no level to play";
+    }
+    std::optional<int> count;
+};
+
+TEST_P(BotWins, EveryTemplateIsWonWithinSixRounds) {
+    ASSERT_GT(*count, 0);
+    for (int t = 0; t < *count; ++t) {
+        SCOPED_TRACE("template " + std::to_string(t));
+        const fs::path save = Scratch("template" + std::to_string(t));
+        if (t > 0) StartAtTemplate(save, t);
+        const Outcome run = Autoplay(GetParam().dir, save, 1, 1);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<Level> levels = Levels(run.out);
+        ASSERT_EQ(levels.size(), 1u) << run.out;
+        EXPECT_EQ(Int(levels[0], "template"), t);
+        EXPECT_EQ(levels[0].at("result"), "won");
+        EXPECT_LE(Int(levels[0], "rounds"), 6);
+    }
+}
+
+TEST_P(BotWins, TenLevelsInARowAreWonAndSaved) {
+    const fs::path save = Scratch("save");
+    const Outcome run = Autoplay(GetParam().dir, save, 10, 1);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Level> levels = Levels(run.out);
+    ASSERT_EQ(levels.size(), 10u) << run.out;
+    int gems = 0;
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE("level line " + std::to_string(i));
+        EXPECT_EQ(Int(levels[i], "level"), i + 1);
+        EXPECT_EQ(levels[i].at("result"), "won");
+        EXPECT_GT(Int(levels[i], "gems"), gems) << "every claim pays";
+        EXPECT_GT(std::stod(levels[i].at("seconds")), 0);
+        gems = Int(levels[i], "gems");
+    }
+    const auto saved = Save(save);
+    EXPECT_EQ(saved.at("CurrentLevel"), "11");
+    EXPECT_EQ(saved.at("GemsAmount"), std::to_string(gems));
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, BotWins,
+                         ::testing::Values(DataCase{"Fixture", kFixture}, DataCase{"Shipped", kShipped}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// [SECTION] Progress across runs
+
+TEST(GameRun, AWonAndClaimedLevelIsSavedAndTheNextRunResumesAtLevelTwoWithItsGems) {
+    const fs::path save = Scratch("save");
+    const Outcome first = Autoplay(kFixture, save, 1, 4);
+    ASSERT_EQ(first.code, 0) << first.err;
+    const std::vector<Level> won = Levels(first.out);
+    ASSERT_EQ(won.size(), 1u) << first.out;
+    EXPECT_EQ(won[0].at("level"), "1");
+    EXPECT_EQ(won[0].at("result"), "won");
+    const int gems = Int(won[0], "gems");
+    EXPECT_GE(gems, 30) << "the fixture's level reward is 30 to 49 gems";
+    EXPECT_LT(gems, 50);
+
+    auto saved = Save(save);
+    EXPECT_EQ(saved.at("CurrentLevel"), "2");
+    EXPECT_EQ(saved.at("currentLevelsIndex"), "1");
+    EXPECT_EQ(saved.at("GemsAmount"), std::to_string(gems));
+    EXPECT_EQ(saved.at("GoldAmount"), "0") << "gold starts again with every level";
+
+    const Outcome second = Autoplay(kFixture, save, 1, 4);
+    ASSERT_EQ(second.code, 0) << second.err;
+    const std::vector<Level> next = Levels(second.out);
+    ASSERT_EQ(next.size(), 1u) << second.out;
+    EXPECT_EQ(next[0].at("level"), "2");
+    EXPECT_EQ(next[0].at("template"), "1");
+    EXPECT_GE(Int(next[0], "gems"), gems + 30) << "the gems of the first run are kept and the second reward added";
+    EXPECT_EQ(Save(save).at("CurrentLevel"), "3");
+}
+
+// [SECTION] A dynamite loss
+
+// A reckless player: every item of the grid in one drag, ending on the
+// dynamite when there is one, which throws the whole grid away.
+std::vector<int> EverythingThenDynamite(const Board& board) {
+    const auto n = board.cells.size();
+    auto is = [&](int c, BoardCell::Kind kind) { return board.cells[static_cast<std::size_t>(c)].kind == kind; };
+    int first = -1;
+    for (std::size_t c = 0; c < n && first < 0; ++c)
+        if (is(static_cast<int>(c), BoardCell::Kind::Item)) first = static_cast<int>(c);
+    if (first < 0) return {};
+    // A walk over every item reachable from the first, stepping back over
+    // cells already passed (harmless), so it ends where it began.
+    std::vector<int> walk;
+    std::vector<char> seen(n, 0);
+    std::function<void(int)> visit = [&](int c) {
+        seen[static_cast<std::size_t>(c)] = 1;
+        walk.push_back(c);
+        for (int next : board.neighbours[static_cast<std::size_t>(c)])
+            if (!seen[static_cast<std::size_t>(next)] && is(next, BoardCell::Kind::Item)) {
+                visit(next);
+                walk.push_back(c);
+            }
+    };
+    visit(first);
+    for (std::size_t d = 0; d < n; ++d) {
+        if (!is(static_cast<int>(d), BoardCell::Kind::Dynamite)) continue;
+        // The shortest way back over passed items to a neighbour of the dynamite.
+        std::vector<int> from(n, -2);
+        std::vector<int> queue = {first};
+        from[static_cast<std::size_t>(first)] = -1;
+        for (std::size_t q = 0; q < queue.size(); ++q) {
+            const int c = queue[q];
+            for (int next : board.neighbours[static_cast<std::size_t>(c)]) {
+                if (static_cast<std::size_t>(next) == d) {
+                    std::vector<int> back;
+                    for (int at = c; at != -1; at = from[static_cast<std::size_t>(at)]) back.push_back(at);
+                    walk.insert(walk.end(), back.rbegin() + 1, back.rend());
+                    walk.push_back(static_cast<int>(d));
+                    return walk;
+                }
+                if (from[static_cast<std::size_t>(next)] == -2 && seen[static_cast<std::size_t>(next)]) {
+                    from[static_cast<std::size_t>(next)] = c;
+                    queue.push_back(next);
+                }
+            }
+        }
+    }
+    return walk;
+}
+
+TEST(GameRun, DynamiteTouchedWithEveryItemInTheDragLosesTheLevelAndItsReplayLosesItToo) {
+    const fs::path data = DynamiteFixture();
+    const fs::path save = Scratch("save");
+    const fs::path recording = Scratch("recording") / "dynamite.txt";
+    forgefall::Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.levels = 1;
+    o.seed = 3;
+    o.seedGiven = true;
+    o.saveDir = save.string();
+    o.dataDir = data.string();
+    o.recordFile = recording.string();
+    std::vector<std::string> lines;
+    forgefall::RunExtras extras;
+    extras.strategy = EverythingThenDynamite;
+    extras.print = [&](const std::string& line) { lines.push_back(line); };
+    ASSERT_EQ(forgefall::Run(o, extras), 0);
+
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<Level> lost = Levels(lines[0]);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].at("result"), "lost");
+    EXPECT_EQ(lost[0].at("level"), "1");
+    EXPECT_GE(Int(lost[0], "rounds"), 2) << "dynamite only comes with the first refill";
+    EXPECT_EQ(lost[0].at("gems"), "0") << "a lost level pays nothing";
+    EXPECT_EQ(Save(save).at("GemsAmount"), "0");
+
+    const Outcome replay = Game({"--headless", "--replay", recording.string(), "--save-dir",
+                                 Scratch("replayed").string(), "--data-dir", data.string()});
+    ASSERT_EQ(replay.code, 0) << replay.err;
+    EXPECT_EQ(replay.out, lines[0] + "\n");
+}
+
+// [SECTION] Replays
+
+TEST(GameRun, ARecordedBotRunReplaysToTheSameLevelsAndTheSameSave) {
+    const fs::path recording = Scratch("recording") / "run.txt";
+    const fs::path recorded = Scratch("recorded");
+    const Outcome run = Autoplay(kFixture, recorded, 3, 2, {"--record", recording.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(Levels(run.out).size(), 3u) << run.out;
+    const std::string text = ReadFile(recording);
+    EXPECT_TRUE(text.starts_with("forgefall-input 1\nseed 2\n")) << text.substr(0, 80);
+    EXPECT_NE(text.find(" do claim\n"), std::string::npos) << "the bot's claims are in the recording";
+    EXPECT_NE(text.find(" do upgrade-health\n"), std::string::npos) << "the bot spends the gold of its first round on health";
+
+    const fs::path replayed = Scratch("replayed");
+    const Outcome replay = Game({"--headless", "--replay", recording.string(), "--save-dir", replayed.string(),
+                                 "--data-dir", kFixture.string()});
+    ASSERT_EQ(replay.code, 0) << replay.err;
+    EXPECT_EQ(replay.out, run.out);
+    EXPECT_EQ(Save(replayed), Save(recorded));
+}
+
+TEST(GameRun, AReplayWithoutItsDragsDoesNotWin) {
+    // The drags are what wins: the same recording without its pointer input
+    // leaves the first level unfinished, and its claim is refused.
+    const fs::path recording = Scratch("recording") / "run.txt";
+    ASSERT_EQ(Autoplay(kFixture, Scratch("recorded"), 1, 2, {"--record", recording.string()}).code, 0);
+    std::istringstream lines(ReadFile(recording));
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" move ") == std::string::npos && line.find(" button ") == std::string::npos) kept += line + "\n";
+    const fs::path stripped = Scratch("stripped") / "run.txt";
+    std::ofstream(stripped, std::ios::binary) << kept;
+
+    const Outcome replay = Game({"--headless", "--replay", stripped.string(), "--save-dir",
+                                 Scratch("replayed").string(), "--data-dir", kFixture.string()});
+    ASSERT_EQ(replay.code, 0) << replay.err;
+    EXPECT_EQ(replay.out, "");
+    EXPECT_NE(replay.err.find("recorded actions were refused"), std::string::npos) << replay.err;
+}
+
+// [SECTION] Refusals
+
+struct Refusal {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;  // part of the one line on stderr
+};
+
+TEST(GameRun, RequestsThatCannotBeServedAreRefusedWithOneLine) {
+    const fs::path missing = Scratch("missing") / "none.txt";
+    const fs::path unwritable = Scratch("unwritable") / "no-such-folder" / "run.txt";
+    const std::vector<Refusal> cases = {
+        {"a headless bot with no end", {"--headless", "--autoplay"}, "--headless --autoplay: needs --levels N"},
+        {"a missing recording", {"--headless", "--replay", missing.string()}, missing.string() + ": cannot open"},
+        {"a recording that cannot be written",
+         {"--headless", "--frames", "1", "--record", unwritable.string()},
+         "--record: cannot write " + unwritable.string()},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data-dir", kFixture.string(), "--save-dir", Scratch("save").string()});
+        const Outcome run = Game(args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+TEST(GameRun, AReplayWithAnotherSeedThanItsRecordingIsRefused) {
+    const fs::path recording = Scratch("recording") / "run.txt";
+    ASSERT_EQ(Autoplay(kFixture, Scratch("recorded"), 1, 2, {"--record", recording.string()}).code, 0);
+    const Outcome run = Game({"--headless", "--replay", recording.string(), "--seed", "5", "--save-dir",
+                              Scratch("replayed").string(), "--data-dir", kFixture.string()});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("recorded with --seed 2, not 5"), std::string::npos) << run.err;
+}
+
+TEST(GameRun, TheBotGivesUpWithAReasonWhenTheDataHasNoLevel) {
+    const fs::path data = Scratch("data");
+    std::ofstream(data / "scene.json") << R"({"objects": [{"name": "Empty"}]})";
+    const Outcome run = Autoplay(data, Scratch("save"), 1, 1);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("--autoplay: stuck: the scene has no LevelController"), std::string::npos) << run.err;
+}
+
+TEST(GameRun, TheBotGivesUpWithAReasonWhenItsDragsNeverReachTheItems) {
+    // The player casts on layer 9; the fixture's items are on layer 8.
+    const fs::path data = EditedFixture("blind", [](const fs::path& dir) {
+        json scene = ReadJson(dir / "scene.json");
+        scene["objects"][5]["components"][0]["mergeablesLayer"] = 512;
+        WriteJson(dir / "scene.json", scene);
+    });
+    const Outcome run = Autoplay(data, Scratch("save"), 1, 1);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("--autoplay: stuck: 5 drags in a row on level 1 merged nothing"), std::string::npos)
+        << run.err;
+}
+
+// [SECTION] Broken data
+
+struct Breakage {
+    const char* what;
+    const char* file;
+    std::function<void(json&)> edit;
+    std::string pointer;
+    std::string problem;  // part of the message after the pointer
+};
+
+TEST(GameRun, ABrokenDataFileRefusesToStartNamingTheFileAndTheJsonPath) {
+    const std::vector<Breakage> cases = {
+        {"a block's damage of the wrong kind", "templates/items.json",
+         [](json& j) { j["templates"][3]["components"][1]["damage"] = "lots"; }, "/templates/3/components/1/damage",
+         "expected a number"},
+        {"a level's grid naming nothing", "templates/level-a.json",
+         [](json& j) { j["templates"][0]["components"][0]["gridItems"] = "Level A/Nowhere"; },
+         "/templates/0/components/0/gridItems", "Level A/Nowhere"},
+        {"an unknown field on a controller", "scene.json",
+         [](json& j) { j["objects"][2]["components"][0]["delay"] = 1; }, "/objects/2/components/0/delay", "delay"},
+        {"a level list naming a missing template", "scene.json",
+         [](json& j) { j["objects"][3]["components"][0]["startingLevelPrefabs"][1]["template"] = "Level Z"; },
+         "/objects/3/components/0/startingLevelPrefabs/1", "Level Z"},
+    };
+    for (const Breakage& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = EditedFixture(std::string("broken") + std::to_string(&c - cases.data()), [&](const fs::path& dir) {
+            json j = ReadJson(dir / c.file);
+            c.edit(j);
+            WriteJson(dir / c.file, j);
+        });
+        const Outcome run = Autoplay(data, Scratch("save"), 1, 1);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        const std::string where = "forgefall: " + (data / c.file).string() + ": " + c.pointer + ": ";
+        EXPECT_TRUE(run.err.starts_with(where)) << run.err << "\nexpected it to start with " << where;
+        EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
