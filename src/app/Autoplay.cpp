@@ -1,5 +1,6 @@
 #include "app/Autoplay.h"
 
+#include <initializer_list>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,9 @@
 #include "items/Block.h"
 #include "items/Dynamite.h"
 #include "items/Item.h"
+#include "ui/CompletedWindow.h"
+#include "ui/GameOverWindow.h"
+#include "ui/HyperCasualButton.h"
 
 namespace forgefall {
 namespace {
@@ -232,18 +236,36 @@ bool IsAction(std::string_view name) {
            name == kUpgradeIncome;
 }
 
+// Clicks the first shown button of an open window, as a tap on it does; false
+// when the window is not open or shows none of them.
+bool ClickShown(const UIWindow* window, std::initializer_list<HyperCasualButton*> buttons) {
+    if (!window || !window->IsOpen()) return false;
+    for (HyperCasualButton* button : buttons) {
+        if (button && button->gameObject().activeInHierarchy()) {
+            button->OnClickUp().Raise();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool PerformAction(std::string_view name) {
     LevelController* controller = LevelController::Instance;
     CurrencyController* wallet = CurrencyController::Instance;
     if (name == kClaim) {
-        // The completed window's claim button: the level reward once, then on.
+        // The completed window's claim (or next) button; without the window,
+        // what that button does: the level reward once, then on.
         if (!controller || !controller->IsLevelCompleted() || controller->IsOnLevel()) return false;
+        if (CompletedWindow* w = CompletedWindow::Instance;
+            w && ClickShown(w, {w->claimButton.Get(), w->nextButton.Get()}))
+            return true;
         if (wallet) wallet->AddLevelReward(1);
         controller->ResetLevel();
         return true;
     }
     if (name == kRetry) {
         if (!controller || !controller->IsLevelFailed() || controller->IsOnLevel()) return false;
+        if (GameOverWindow* w = GameOverWindow::Instance; w && ClickShown(w, {w->nextButton.Get()})) return true;
         controller->ResetLevel();
         return true;
     }
