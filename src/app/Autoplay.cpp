@@ -1,9 +1,9 @@
 #include "app/Autoplay.h"
 
-#include <initializer_list>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 
 #include <glm/geometric.hpp>
