@@ -96,8 +96,12 @@ int LevelsGenerator::GetRandomLevelsIndex() {
 }
 
 int LevelsGenerator::GetNextLevelsIndex() {
+    const int starting = static_cast<int>(startingLevelPrefabs.size());
     currentLevelsIndex += 1;
-    if (currentLevelsIndex > static_cast<int>(startingLevelPrefabs.size()) - 1) currentLevelsIndex = 0;
+    // Past the starting templates the rotation draws from the random ones
+    // (SpawnNextLevel then stores the drawn index); without any, the starting
+    // templates repeat.
+    if (currentLevelsIndex > starting - 1) currentLevelsIndex = randomLevelPrefabs.empty() ? 0 : starting;
     return currentLevelsIndex;
 }
 

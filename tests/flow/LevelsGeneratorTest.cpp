@@ -1,5 +1,5 @@
 // Which template the generator builds: the stored index with its clamp, the
-// starting list in order and round again, the random bag, and the one live
+// starting list in order, then the random bag, and the one live
 // level it owns.
 #include "flow/LevelsGenerator.h"
 
@@ -51,29 +51,42 @@ TEST_F(LevelsGeneratorTest, TheStoredIndexIsClampedToTheTemplatesAndBuildsItsTem
     }
 }
 
-TEST_F(LevelsGeneratorTest, CompletedLevelsWalkTheStartingTemplatesAndStartAgainAfterTheLast) {
-    // From a random template the next one is the first starting template again.
+TEST_F(LevelsGeneratorTest, CompletedLevelsWalkTheStartingTemplatesThenDrawTheRandomOnes) {
+    // "Random" stands for any random template; its stored index is 3 + its number.
     struct Case {
         int stored;
+        int random;
         std::vector<std::string> built;  // after each completed level
-        std::vector<int> saved;
     };
     const Case cases[] = {
-        {0, {"Start 1", "Start 2", "Start 0", "Start 1"}, {1, 2, 0, 1}},
-        {2, {"Start 0", "Start 1"}, {0, 1}},
-        {4, {"Start 0", "Start 1"}, {0, 1}},
+        {0, 2, {"Start 1", "Start 2", "Random", "Random", "Random"}},
+        {4, 2, {"Random", "Random"}},
+        {0, 0, {"Start 1", "Start 2", "Start 0", "Start 1"}},  // no random templates: the start repeats
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stored " << c.stored);
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", random " << c.random);
         StoreIndex(c.stored);
-        Game game(3, 2);
+        Game game(3, c.random);
         game.Frames(1);
+        std::vector<std::string> randomsInRound;
         for (std::size_t i = 0; i < c.built.size(); ++i) {
             game.controller->CompleteLevel();
             game.controller->ResetLevel();
             game.Frames(1);
-            EXPECT_EQ(game.LiveName(), c.built[i]);
-            EXPECT_EQ(Stow::Load<std::int32_t>("currentLevelsIndex"), c.saved[i]);
+            const std::string live = game.LiveName();
+            const int saved = Stow::Load<std::int32_t>("currentLevelsIndex");
+            if (c.built[i] == "Random") {
+                ASSERT_EQ(live.rfind("Random ", 0), 0u) << live;
+                EXPECT_EQ(saved, 3 + std::stoi(live.substr(7)));
+                randomsInRound.push_back(live);
+                if (randomsInRound.size() == 2) {
+                    EXPECT_NE(randomsInRound[0], randomsInRound[1]) << "the bag gives each once per round";
+                    randomsInRound.clear();
+                }
+            } else {
+                EXPECT_EQ(live, c.built[i]);
+                EXPECT_EQ(saved, std::stoi(live.substr(6)));
+            }
         }
         Stow::Reset();
     }
