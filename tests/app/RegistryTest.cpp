@@ -28,6 +28,16 @@ TEST(Registry, EveryRegisteredTypeLoadsFromData) {
     }
 }
 
+// The shipped data names render, physics and UI components, so it is loaded
+// with the program's registry rather than the loader's bare one.
+TEST(Registry, TheShippedDataLoads) {
+    engine::ComponentRegistry registry;
+    RegisterComponents(registry);
+    engine::Scene scene;
+    engine::LoadScene("data", scene, registry);
+    EXPECT_FALSE(scene.Roots().empty());
+}
+
 TEST(Registry, ImageFieldsDoNotClashWithTheComponentTypeKey) {
     engine::ComponentRegistry registry;
     RegisterComponents(registry);

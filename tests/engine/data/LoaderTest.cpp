@@ -270,13 +270,6 @@ TEST(DataLoader, LoadSceneReadsTheTemplateFolderInPathOrderThenTheScene) {
     fs::remove_all(dir);
 }
 
-TEST(DataLoader, TheShippedDataLoadsWithTheEngineTypesAlone) {
-    Scene scene;
-    ComponentRegistry registry;
-    LoadScene("data", scene, registry);
-    EXPECT_FALSE(scene.Roots().empty());
-}
-
 namespace {
 // A field kind of the program's own, taught to the reader by specialisation.
 struct SoundName {
