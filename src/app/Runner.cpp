@@ -95,6 +95,7 @@ int RunGame(const Options& o, const RunExtras& extras) {
     config.dev = o.dev;
     config.saveDir = o.saveDir;
     if (o.headless) config.fixedDelta = kHeadlessDelta;
+    config.gatherHeadless = false;  // nothing is shown, so nothing is gathered
     // A recording made on a fixed step replays on that step, in a window too.
     if (recording && recording->delta > 0) config.fixedDelta = recording->delta;
     engine::ConfigureSdlInputHints();

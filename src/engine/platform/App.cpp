@@ -255,8 +255,10 @@ bool App::Frame(Scene& scene) {
     scene.Step(delta);
     if (gui_) console_->Draw();
 
-    const DrawList2D* ui = uiSource ? uiSource() : nullptr;
-    backend_->RenderFrame(scene, ui);
+    if (config_.mode != Mode::Headless || config_.gatherHeadless) {
+        const DrawList2D* ui = uiSource ? uiSource() : nullptr;
+        backend_->RenderFrame(scene, ui);
+    }
     if (gui_) {
         ImGui::Render();
         if (!headless) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

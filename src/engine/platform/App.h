@@ -48,6 +48,9 @@ struct AppConfig {
     bool dev = false;          // log console open and debug lines on
     std::string saveDir;       // overrides the preferences folder when set
     float fixedDelta = -1;     // seconds per frame; < 0: real time in a window, 1/60 otherwise
+    // Headless: still hand every frame to the null back end (tests count what
+    // would be drawn); a headless game switches it off, as nothing is shown.
+    bool gatherHeadless = true;
     bool preferGles = true;    // ask for OpenGL ES 3.0 first; false: GL 3.3 core first
 };
 

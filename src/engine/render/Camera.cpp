@@ -1,5 +1,7 @@
 #include "engine/render/Camera.h"
 
+#include <vector>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
@@ -9,13 +11,28 @@
 
 namespace engine {
 
+namespace {
+// Every enabled camera of every scene, in no particular order.
+std::vector<Camera*>& EnabledCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+}  // namespace
+
+void Camera::OnEnable() { EnabledCameras().push_back(this); }
+
+void Camera::OnDisable() { std::erase(EnabledCameras(), this); }
+
 Camera* Camera::main() {
     Scene* scene = Scene::Current();
     if (!scene) return nullptr;
+    // The highest depth wins; on equal depths the earlier created one.
     Camera* best = nullptr;
-    for (Camera* c : scene->FindObjectsOfType<Camera>()) {
-        if (!c->enabled()) continue;
-        if (!best || c->depth > best->depth) best = c;
+    for (Camera* c : EnabledCameras()) {
+        if (&c->scene() != scene || c->IsDestroyed()) continue;
+        if (!best || c->depth > best->depth ||
+            (c->depth == best->depth && c->GetInstanceID() < best->GetInstanceID()))
+            best = c;
     }
     return best;
 }

@@ -51,6 +51,11 @@ public:
     // Ray from the camera through a screen point, starting on the near plane.
     Ray ScreenPointToRay(Vec3 screen) const;
     Ray ViewportPointToRay(Vec3 viewport) const;
+
+protected:
+    // Enabled cameras are listed so main() needs no walk over the scene.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace engine
