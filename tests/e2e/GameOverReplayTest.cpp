@@ -1,0 +1,67 @@
+// The lost level as a player reaches it on the shipped data: the committed
+// game-over replay wins level 1, then in level 2 empties the grid and ends its
+// last drag on a dynamite, which is the one way the game declares a loss.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = FORGEFALL_SOURCE_DIR;
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> LevelLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("level=")) lines.push_back(line);
+    return lines;
+}
+
+TEST(GameOverReplay, LosesLevelTwoOnTheShippedData) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("forgefall-gameover-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "save");
+    const std::string command = Quote(FORGEFALL_PROGRAM) + " --headless --replay " +
+                                Quote((kSource / "docs/screenshots/replays/gameover.txt").string()) +
+                                " --save-dir " + Quote((dir / "save").string()) + " --data-dir " +
+                                Quote((kSource / "data").string()) + " >" + Quote((dir / "out").string()) +
+                                " 2>" + Quote((dir / "err").string());
+    const int status = std::system(command.c_str());
+    const std::string err = ReadFile(dir / "err");
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << err;
+    // A refused action would mean the replay no longer plays the game it recorded.
+    EXPECT_EQ(err.find("refused"), std::string::npos) << err;
+
+    const std::vector<std::string> levels = LevelLines(ReadFile(dir / "out"));
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_NE(levels[0].find("level=1 "), std::string::npos) << levels[0];
+    EXPECT_NE(levels[0].find("result=won"), std::string::npos) << levels[0];
+    EXPECT_NE(levels[1].find("level=2 "), std::string::npos) << levels[1];
+    EXPECT_NE(levels[1].find("result=lost"), std::string::npos) << levels[1];
+    fs::remove_all(dir);
+}
+
+}  // namespace
