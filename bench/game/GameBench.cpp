@@ -14,7 +14,6 @@
 #include <epoxy/gl.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -35,6 +35,7 @@
 #include "app/Registry.h"
 #include "app/Runner.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -72,8 +73,20 @@ const fs::path kData = kSource / "data";
 
 // A save folder of this process's own, so a run starts from a fresh save and
 // never touches the user's.
+const fs::path& ScratchRoot() {
+    // Removed at exit with whatever a failed run left in it.
+    static const struct Root {
+        fs::path path = fs::temp_directory_path() / ("forgefall-bench-" + std::to_string(::getpid()));
+        ~Root() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } root;
+    return root.path;
+}
+
 fs::path Scratch(const std::string& what) {
-    const fs::path dir = fs::temp_directory_path() / ("forgefall-bench-" + std::to_string(::getpid())) / what;
+    const fs::path dir = ScratchRoot() / what;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -359,9 +372,11 @@ BENCHMARK(BM_RenderedFrameFalling)->UseManualTime()->Iterations(300)->Unit(bench
 // [SECTION] A whole level, autoplayed in-process
 
 // The program's own run with the bot, timed from the call to its return
-// (start-up and data included); the level line gives the game time.
+// (start-up and data included). The run's game time is its frames at the
+// fixed step (the claim and the menus between levels included); the level
+// line gives the level's own.
 void BM_AutoplayedLevel(benchmark::State& state) {
-    double game = 0, wall = 0;
+    double level = 0, game = 0, wall = 0;
     for (auto _ : state) {
         const fs::path save = Scratch("autoplay");
         forgefall::Options o;
@@ -375,19 +390,25 @@ void BM_AutoplayedLevel(benchmark::State& state) {
         extras.print = [&seconds](const std::string& line) {
             if (auto at = line.find("seconds="); at != std::string::npos) seconds = std::stod(line.substr(at + 8));
         };
+        engine::LogCapture log;
         const auto t0 = Clock::now();
         const int code = forgefall::Run(o, extras);
         const double s = Seconds(Clock::now() - t0);
+        long frames = 0;
+        for (const engine::LogLine& line : log.Lines())
+            if (line.tag == "app" && line.text.starts_with("ran ")) frames = std::stol(line.text.substr(4));
         fs::remove_all(save);
         if (code != 0 || seconds < 0) {
             state.SkipWithError("the autoplayed level did not finish");
             return;
         }
         state.SetIterationTime(s);
-        game += seconds;
+        level += seconds;
+        game += double(frames) * forgefall::kHeadlessDelta;
         wall += s;
     }
-    state.counters["game_seconds"] = game / double(state.iterations());
+    state.counters["level_game_s"] = level / double(state.iterations());
+    state.counters["run_game_s"] = game / double(state.iterations());
     state.counters["game_s_per_wall_s"] = game / wall;
 }
 BENCHMARK(BM_AutoplayedLevel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -397,15 +418,25 @@ BENCHMARK(BM_AutoplayedLevel)->UseManualTime()->Iterations(5)->Unit(benchmark::k
 struct Child {
     int code = -1;
     double seconds = 0;
-    long maxRssKb = 0;
+    long maxRssKb = -1;
 };
 
-// Runs the program with its output thrown away; the rusage is the child's own.
-Child RunProgram(std::vector<std::string> args) {
+// The resident peak comes from /usr/bin/time, which forks the program from
+// its own small image: a child spawned straight from this process would count
+// this process's pages, as exec keeps the old image's peak.
+constexpr const char* kTimeTool = "/usr/bin/time";
+
+// Runs the program with its output thrown away, optionally under the time
+// tool for its peak memory.
+Child RunProgram(const std::vector<std::string>& args, bool peakMemory = false) {
     UseOffscreenDriver();
-    args.insert(args.begin(), FORGEFALL_PROGRAM);
+    const fs::path rssFile = fs::temp_directory_path() / ("forgefall-bench-rss-" + std::to_string(::getpid()));
+    std::vector<std::string> line;
+    if (peakMemory) line = {kTimeTool, "-f", "%M", "-o", rssFile.string()};
+    line.emplace_back(FORGEFALL_PROGRAM);
+    line.insert(line.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : line) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -418,11 +449,14 @@ Child RunProgram(std::vector<std::string> args) {
     posix_spawn_file_actions_destroy(&files);
     if (failed != 0) return child;
     int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return child;
+    if (::waitpid(pid, &status, 0) != pid) return child;
     child.seconds = Seconds(Clock::now() - t0);
     child.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    child.maxRssKb = usage.ru_maxrss;
+    if (peakMemory) {
+        std::ifstream in(rssFile);
+        in >> child.maxRssKb;
+        fs::remove(rssFile);
+    }
     return child;
 }
 
@@ -448,14 +482,24 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// Peak resident memory of a child playing two levels with the bot.
+// Peak resident memory of the program playing two levels with the bot:
+// headless (the null renderer, as --autoplay runs), and the same play drawn
+// offscreen every frame (what a screen adds: the GL driver and its buffers),
+// cut at frame 1000 by the screenshot that switches the renderer on.
 void BM_PeakMemoryPlaying(benchmark::State& state) {
+    if (!fs::exists(kTimeTool)) {
+        state.SkipWithError("/usr/bin/time is missing (the time package)");
+        return;
+    }
+    const bool rendered = state.range(0) != 0;
     const fs::path dir = Scratch("memory");
+    std::vector<std::string> args = {"--headless", "--autoplay", "--levels", "2", "--save-dir", (dir / "save").string(),
+                                     "--data-dir", kData.string()};
+    if (rendered) args.insert(args.end(), {"--screenshot", (dir / "x.png").string(), "--at-frame", "1000"});
     long peak = 0;
     for (auto _ : state) {
-        const Child c = RunProgram({"--headless", "--autoplay", "--levels", "2", "--save-dir", (dir / "save").string(),
-                                    "--data-dir", kData.string()});
-        if (c.code != 0) {
+        const Child c = RunProgram(args, true);
+        if (c.code != 0 || c.maxRssKb <= 0) {
             state.SkipWithError("the autoplayed run failed");
             break;
         }
@@ -465,6 +509,6 @@ void BM_PeakMemoryPlaying(benchmark::State& state) {
     fs::remove_all(dir);
     state.counters["peak_rss_MB"] = double(peak) / 1024.0;
 }
-BENCHMARK(BM_PeakMemoryPlaying)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryPlaying)->ArgName("rendered")->Arg(0)->Arg(1)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
