@@ -24,6 +24,8 @@
 #include "app/Autoplay.h"
 #include "app/GameLinks.h"
 #include "app/Registry.h"
+#include "economy/CurrencyController.h"
+#include "flow/LevelsGenerator.h"
 #include "app/Replay.h"
 #include "save/StowInitializer.h"
 
@@ -72,6 +74,12 @@ void LoadData(const Options& o, engine::Scene& scene) {
     } catch (const engine::DataError& e) {
         throw Refusal{e.what()};
     }
+    // What the loader cannot see field by field: whole levels, ladders, rewards.
+    const std::string where = (dir / "scene.json").string();
+    for (LevelsGenerator* g : scene.FindObjectsOfType<LevelsGenerator>())
+        for (const std::string& p : g->Validate()) throw Refusal{where + ": LevelsGenerator: " + p};
+    for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>())
+        for (const std::string& p : c->Validate()) throw Refusal{where + ": CurrencyController: " + p};
 }
 
 // The recording to replay, with its seed checked against --seed.

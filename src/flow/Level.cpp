@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
 #include "flow/FlowHooks.h"
+#include "grid/Grid.h"
 #include "grid/ICellItem.h"
 #include "grid/IMergeable.h"
 #include "flow/PlayerSeam.h"
@@ -175,6 +176,17 @@ std::vector<std::string> Level::Validate() const {
         problems.push_back(engine::Format("{0}: gridColumns: no column cells; a level needs at least one column", name));
     ::MergeQueueData* data = MergeQueueData();
     if (!data) problems.push_back(engine::Format("{0}: mergeQueueData: missing", name));
+    if (data) {
+        for (const std::string& p : data->Validate())
+            problems.push_back(engine::Format("{0}: mergeQueueData: {1}", name, p));
+        // Every rung of the ladder must be fit to fill a cell.
+        for (std::size_t i = 0; i < data->ranges.size(); ++i) {
+            const engine::GameObject* prefab = data->ranges[i].prefab.Get();
+            if (!prefab) continue;  // reported by the merge data's own check
+            for (const std::string& p : Grid::ValidateTemplate(*prefab))
+                problems.push_back(engine::Format("{0}: mergeQueueData: ranges[{1}]: {2}", name, i, p));
+        }
+    }
     Grid* items = GridItems();
     if (!items) {
         problems.push_back(engine::Format("{0}: gridItems: missing", name));
