@@ -75,6 +75,7 @@ float MoveTowards(float current, float target, float maxDelta);
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta);
 // Critically damped smoothing as game engines use it for cameras.
 Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float deltaTime);
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
 
 // Translation, rotation and scale into one matrix (scale first).
 Mat4 TRS(Vec3 position, const Quat& rotation, Vec3 scale);

@@ -17,22 +17,6 @@ float RubberDelta(float overStretching, float viewSize) {
     return (1 - 1 / (std::abs(overStretching) * 0.55f / viewSize + 1)) * viewSize * (overStretching < 0 ? -1.0f : 1.0f);
 }
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
-    smoothTime = std::max(0.0001f, smoothTime);
-    float omega = 2 / smoothTime;
-    float x = omega * dt;
-    float decay = 1 / (1 + x + 0.48f * x * x + 0.235f * x * x * x);
-    float change = current - target;
-    float temp = (velocity + omega * change) * dt;
-    velocity = (velocity - omega * temp) * decay;
-    float output = target + (change + temp) * decay;
-    if ((target - current > 0) == (output > target)) {  // overshot: land on the target
-        output = target;
-        velocity = 0;
-    }
-    return output;
-}
-
 RectLayout ParentLayout(const RectTransform& rt) {
     if (Transform* p = rt.transform().parent()) return RectTransform::LayoutOf(p->gameObject());
     RectLayout screen;
@@ -217,7 +201,7 @@ void ScrollRect::LateUpdate() {
         for (int a = 0; a < 2; ++a) {
             if (movementType == MovementType::Elastic && offset[a] != 0) {
                 float speed = velocity_[a];
-                position[a] = SmoothDamp(position[a], position[a] + offset[a], speed, elasticity, dt);
+                position[a] = math::SmoothDamp(position[a], position[a] + offset[a], speed, elasticity, dt);
                 if (std::abs(speed) < 1) speed = 0;
                 velocity_[a] = speed;
             } else if (inertia) {
