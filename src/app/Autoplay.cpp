@@ -233,7 +233,7 @@ std::vector<int> ChooseDrag(const Board& board) {
 
 bool IsAction(std::string_view name) {
     return name == kClaim || name == kRetry || name == kUpgradeHealth || name == kUpgradeLevel ||
-           name == kUpgradeIncome;
+           name == kUpgradeIncome || name == kRestart || name == kAddGold;
 }
 
 // Clicks the first shown button of an open window, as a tap on it does; false
@@ -267,6 +267,16 @@ bool PerformAction(std::string_view name) {
         if (!controller || !controller->IsLevelFailed() || controller->IsOnLevel()) return false;
         if (GameOverWindow* w = GameOverWindow::Instance; w && ClickShown(w, {w->nextButton.Get()})) return true;
         controller->ResetLevel();
+        return true;
+    }
+    if (name == kRestart) {
+        if (!controller) return false;
+        controller->RestartLevel();
+        return true;
+    }
+    if (name == kAddGold) {
+        if (!wallet) return false;
+        wallet->IncreaseGold(100);
         return true;
     }
     Level* level = LiveLevel();

@@ -67,17 +67,23 @@ using Strategy = std::function<std::vector<int>(const Board&)>;
 // are passed, so no obstacle ever spoils the drag.
 std::vector<int> ChooseDrag(const Board& board);
 
-// [SECTION] Actions of the game's buttons
+// [SECTION] Actions of the game's buttons and of the developer menu
 
-// The names the bot uses, which a recording stores.
+// The names a recording stores: the buttons the bot presses, and the
+// developer menu's entries (a replay then takes the same way).
 inline constexpr std::string_view kClaim = "claim";
 inline constexpr std::string_view kRetry = "retry";
 inline constexpr std::string_view kUpgradeHealth = "upgrade-health";
 inline constexpr std::string_view kUpgradeLevel = "upgrade-level";
 inline constexpr std::string_view kUpgradeIncome = "upgrade-income";
+// The level built again from its start, with the main menu over it.
+inline constexpr std::string_view kRestart = "restart";
+// 100 gold into the wallet, to try the upgrades.
+inline constexpr std::string_view kAddGold = "add-gold";
 bool IsAction(std::string_view name);
 // Does what the button of that name does; false when the game refuses it now
-// (nothing to claim, too little gold, an upgrade at its last level).
+// (nothing to claim, too little gold, an upgrade at its last level, no level
+// controller or wallet in the scene).
 bool PerformAction(std::string_view name);
 
 // [SECTION] The level report

@@ -22,6 +22,7 @@
 #include "engine/ui/FontMeasure.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "app/Autoplay.h"
+#include "app/DevMenu.h"
 #include "app/GameLinks.h"
 #include "app/Registry.h"
 #include "economy/CurrencyController.h"
@@ -154,6 +155,11 @@ int RunGame(const Options& o, const RunExtras& extras) {
         bo.onDone = [&app] { app.RequestQuit(); };
         bot = std::make_unique<Autoplay>(scene, devices, std::move(bo));
     }
+    std::unique_ptr<DevMenu> devMenu;
+    if (o.dev)
+        devMenu = std::make_unique<DevMenu>(scene, [&recorder](std::string_view action) {
+            if (recorder) recorder->Action(action);
+        });
     std::unique_ptr<LevelReport> report;
     std::unique_ptr<InputReplay> replay;
     if (recording) {

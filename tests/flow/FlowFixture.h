@@ -39,6 +39,7 @@ struct Calls {
     int hudLevel = 0;
     int completedOpened = 0;
     int gameOverOpened = 0;
+    int mainMenuOpened = 0;
     int themes = 0;
     std::vector<std::string> scoreTexts;
     engine::Vec3 lastScoreAt{0};
@@ -49,6 +50,7 @@ struct Calls {
         FlowHooks::updateHudLevel = [this](int level) { hudLevel = level; };
         FlowHooks::openCompletedWindow = [this] { ++completedOpened; };
         FlowHooks::openGameOverWindow = [this] { ++gameOverOpened; };
+        FlowHooks::openMainMenu = [this] { ++mainMenuOpened; };
         FlowHooks::applyNextTheme = [this] { ++themes; };
         FlowHooks::showScoreText = [this](engine::Vec3 at, engine::Color, std::string text) {
             lastScoreAt = at;

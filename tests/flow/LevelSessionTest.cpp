@@ -295,6 +295,37 @@ TEST_F(LevelSessionTest, ABonusLevelAtStartDoublesTheRewardAndDoesNotStickToTheN
     EXPECT_TRUE(game.controller->IsBonusLevel());
 }
 
+// The developer's way to the main menu: the level being played (here a bonus
+// level just completed, its window still to come) is built again from its
+// start at the same number, and the menu opens over it.
+TEST_F(LevelSessionTest, ARestartRebuildsTheLevelAtItsNumberUnderTheMainMenu) {
+    {
+        Game seed(2);
+        seed.Frames(1);
+        Stow::Save("CurrentLevel", std::int32_t{8});
+        seed.Frames(6);
+    }
+    Stow::Reset();
+    Game game(2, 0, false, [](LevelController& c) { c.enableBonusLevel = true; });
+    game.Frames(1);
+    ASSERT_TRUE(game.controller->IsBonusLevel());
+    Level* before = game.Live();
+    const std::string template_ = game.LiveName();
+    game.controller->CompleteLevel();
+
+    game.controller->RestartLevel();
+    game.Seconds(3);
+
+    EXPECT_EQ(calls.mainMenuOpened, 1);
+    EXPECT_EQ(calls.completedOpened, 0) << "the pending completed window was cancelled";
+    EXPECT_EQ(game.controller->CurrentLevel(), 8);
+    EXPECT_EQ(game.LiveName(), template_);
+    EXPECT_NE(game.Live(), before) << "built again, not kept";
+    EXPECT_FALSE(game.controller->IsBonusLevel());
+    EXPECT_FALSE(game.controller->IsLevelCompleted());
+    EXPECT_TRUE(game.controller->IsOnLevel());
+}
+
 TEST_F(LevelSessionTest, ChestAndBonusTestsFollowTheirDivisors) {
     struct Case {
         int level;

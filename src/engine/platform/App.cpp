@@ -210,6 +210,30 @@ void App::ApplySwapInterval() {
 
 // [SECTION] Frame
 
+namespace {
+
+// Input meant for a GUI window (the console, the developer menu) must not
+// also press the game under it. The GUI decides from the last frame's state,
+// so a drag begun in the game keeps its events over a GUI window.
+bool GuiTakes(const SDL_Event& e) {
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: return io.WantCaptureMouse;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 void App::PollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -228,7 +252,7 @@ void App::PollEvents() {
                 break;
             default: break;
         }
-        if (onEvent) onEvent(e);
+        if (onEvent && !(gui_ && GuiTakes(e))) onEvent(e);
     }
 }
 
