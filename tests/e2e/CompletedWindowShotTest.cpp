@@ -2,7 +2,6 @@
 // after a won level, checked where the layout puts the window's panel and its
 // claim button.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,40 +9,17 @@
 #include <sstream>
 #include <string>
 
-#include "app/Registry.h"
-#include "engine/core/Scene.h"
+#include "ShotUtil.h"
 #include "engine/core/Screen.h"
-#include "engine/data/Loader.h"
 #include "engine/render/RenderBackend.h"
-#include "engine/ui/RectTransform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kSource = FORGEFALL_SOURCE_DIR;
-
-int RunGame(const std::string& args) {
-    const int status = std::system((std::string("'") + FORGEFALL_PROGRAM + "' " + args + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The screen rectangle (top-left origin, as the picture's rows run) of a
-// laid-out UI object of the shipped scene.
-struct Box {
-    float left, top, right, bottom;
-};
-Box ScreenBoxOf(const std::string& path) {
-    engine::Scene scene;
-    engine::ComponentRegistry registry;
-    forgefall::RegisterComponents(registry);
-    engine::LoadScene(kSource / "data", scene, registry);
-    engine::GameObject* go = scene.Find(path);
-    EXPECT_NE(go, nullptr) << path;
-    if (!go) return {};
-    auto corners = go->GetComponent<engine::RectTransform>()->GetWorldCorners();
-    const float h = float(engine::Screen::height());
-    return {corners[0].x, h - corners[1].y, corners[2].x, h - corners[0].y};
-}
+using e2e::Box;
+using e2e::kSource;
+using e2e::RunGame;
+using e2e::ScreenBoxOf;
 
 TEST(CompletedWindow, ItsPanelAndClaimButtonAreWhereTheLayoutSays) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("forgefall-shot-" + std::to_string(::getpid()));
