@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeScreenLinks.h"
+#include "InterfaceFixture.h"
 #include "UiTestScene.h"
 #include "economy/CurrencyViewHooks.h"
 #include "engine/data/Loader.h"
@@ -29,25 +30,7 @@ protected:
     InterfaceDataTest() {
         engine::Log::SetStderr(false);
         engine::Screen::SetSize(540, 960);
-        registry.Add<engine::RectTransform>();
-        registry.Add<engine::Canvas>();
-        registry.Add<engine::CanvasGroup>();
-        registry.Add<engine::EventSystem>();
-        registry.Add<engine::Image>();
-        registry.Add<engine::Text>();
-        registry.Add<UI>();
-        registry.Add<HyperCasualButton>();
-        registry.Add<UpgradeButton>();
-        registry.Add<CurrencyViewController>();
-        registry.Add<HUD>();
-        registry.Add<MainMenu>();
-        registry.Add<CompletedWindow>();
-        registry.Add<GameOverWindow>();
-        registry.Add<SettingsWindow>();
-        registry.Add<TutorialView>();
-        engine::DataLoader loader(scene, registry);
-        loader.AddSceneFile("tests/ui/fixtures/interface.json");
-        loader.Load();
+        LoadInterfaceFixture(scene);
         links.onReset = [] { HUD::Instance->OpenNow(); };
         Frame();
     }
@@ -73,7 +56,6 @@ protected:
                 GameOverWindow::Instance, SettingsWindow::Instance};
     }
 
-    engine::ComponentRegistry registry;
     engine::Scene scene;
     FakeScreenLinks links;
 };

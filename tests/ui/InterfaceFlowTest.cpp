@@ -2,6 +2,7 @@
 // completed, the player taps claim, and the game moves on.
 #include <gtest/gtest.h>
 
+#include "InterfaceFixture.h"
 #include "UiTestScene.h"
 #include "economy/CurrencyController.h"
 #include "engine/data/Loader.h"
@@ -30,26 +31,7 @@ protected:
         engine::GameObject& game = scene.CreateGameObject("Game");
         level = &game.AddComponent<LevelController>();
         wallet = &game.AddComponent<CurrencyController>();
-        engine::ComponentRegistry registry;
-        registry.Add<engine::RectTransform>();
-        registry.Add<engine::Canvas>();
-        registry.Add<engine::CanvasGroup>();
-        registry.Add<engine::EventSystem>();
-        registry.Add<engine::Image>();
-        registry.Add<engine::Text>();
-        registry.Add<UI>();
-        registry.Add<HyperCasualButton>();
-        registry.Add<UpgradeButton>();
-        registry.Add<CurrencyViewController>();
-        registry.Add<HUD>();
-        registry.Add<MainMenu>();
-        registry.Add<CompletedWindow>();
-        registry.Add<GameOverWindow>();
-        registry.Add<SettingsWindow>();
-        registry.Add<TutorialView>();
-        engine::DataLoader loader(scene, registry);
-        loader.AddSceneFile("tests/ui/fixtures/interface.json");
-        loader.Load();
+        LoadInterfaceFixture(scene);
         Frame();
     }
     ~InterfaceFlowTest() override { FlowHooks::Reset(); }
