@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/StillParticles.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -70,26 +71,12 @@ protected:
                                          engine::Transform* parent = nullptr) {
         engine::GameObject& go = scene.CreateGameObject(name, parent);
         go.SetActive(false);
-        AddStillSystem(go);
+        testsupport::AddStillParticleSystem(go);
         if (extra) extra(go);
         go.SetActive(true);
         return go;
     }
 
-    static engine::ParticleSystem& AddStillSystem(engine::GameObject& go) {
-        auto& ps = go.AddComponent<engine::ParticleSystem>();
-        ps.playOnAwake = false;
-        ps.looping = false;
-        ps.duration = 1000;
-        ps.rateOverTime = 0;
-        ps.startSpeed = 0;
-        ps.startLifetime = 1000;
-        ps.shape.type = engine::ParticleShapeType::Sphere;
-        ps.shape.radius = 0;
-        ps.simulationSpace = engine::ParticleSimulationSpace::World;
-        ps.bursts = {{0, 1, 1, 0}};
-        return ps;
-    }
 
     static std::vector<engine::Vec3> Positions(const engine::ParticleSystem& ps) {
         std::vector<engine::Vec3> out;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "effects/ParticlesController.h"
+#include "effects/StillParticles.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -206,17 +207,7 @@ protected:
     VisualEffect& Effect(const std::string& name) {
         engine::GameObject& go = scene.CreateGameObject(name);
         go.SetActive(false);
-        auto& ps = go.AddComponent<engine::ParticleSystem>();
-        ps.playOnAwake = false;
-        ps.looping = false;
-        ps.duration = 1000;
-        ps.rateOverTime = 0;
-        ps.startSpeed = 0;
-        ps.startLifetime = 1000;
-        ps.shape.type = engine::ParticleShapeType::Sphere;
-        ps.shape.radius = 0;
-        ps.simulationSpace = engine::ParticleSimulationSpace::World;
-        ps.bursts = {{0, 1, 1, 0}};
+        testsupport::AddStillParticleSystem(go);
         auto& effect = go.AddComponent<VisualEffect>();
         go.SetActive(true);
         return effect;
