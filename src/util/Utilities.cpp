@@ -207,7 +207,7 @@ float Utilities::GetRadius(const CircleCollider2D& collider) { return collider.r
 
 Vec2 Utilities::GetCameraPlane(const engine::Camera& camera, float depth) {
     float height = 2.0f * std::abs(camera.transform().position().z - depth) *
-                   std::tan(camera.fieldOfView * 0.5f * kDeg2Rad);
+                   std::tan(camera.verticalFieldOfView() * 0.5f * kDeg2Rad);
     return {camera.aspect() * height, height};
 }
 

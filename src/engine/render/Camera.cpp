@@ -1,5 +1,7 @@
 #include "engine/render/Camera.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -44,6 +46,14 @@ float Camera::aspect() const {
     return size.y > 0 ? size.x / size.y : 1.0f;
 }
 
+float Camera::verticalFieldOfView() const {
+    const float a = aspect();
+    if (keepWidthBelowAspect <= 0 || a >= keepWidthBelowAspect) return fieldOfView;
+    // The same horizontal half-angle as at keepWidthBelowAspect.
+    const float halfTan = std::tan(fieldOfView * 0.5f * math::kDeg2Rad) * keepWidthBelowAspect / a;
+    return std::min(2 * std::atan(halfTan) * math::kRad2Deg, 170.0f);
+}
+
 Mat4 Camera::WorldToCameraMatrix() const {
     const Transform& t = transform();
     Mat4 world = math::TRS(t.position(), t.rotation(), Vec3(1));
@@ -52,7 +62,7 @@ Mat4 Camera::WorldToCameraMatrix() const {
 
 Mat4 Camera::ProjectionMatrix() const {
     // glm's left-handed projection looks down +z, as our cameras do.
-    return glm::perspectiveLH_NO(fieldOfView * math::kDeg2Rad, aspect(), nearClipPlane, farClipPlane);
+    return glm::perspectiveLH_NO(verticalFieldOfView() * math::kDeg2Rad, aspect(), nearClipPlane, farClipPlane);
 }
 
 Vec3 Camera::WorldToViewportPoint(Vec3 world) const {

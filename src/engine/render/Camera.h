@@ -15,6 +15,10 @@ class Camera : public Component {
     ENGINE_COMPONENT(Camera)
 public:
     float fieldOfView = 60;   // vertical, degrees
+    // On a screen narrower than this aspect (width / height) the view keeps
+    // the width it has at this aspect, so a taller phone sees more above and
+    // below instead of less at the sides. 0: the vertical field always holds.
+    float keepWidthBelowAspect = 0;
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
@@ -23,6 +27,7 @@ public:
     template <class V>
     void Reflect(V& v) {
         v("fieldOfView", fieldOfView);
+        v("keepWidthBelowAspect", keepWidthBelowAspect);
         v("nearClipPlane", nearClipPlane);
         v("farClipPlane", farClipPlane);
         v("backgroundColor", backgroundColor);
@@ -35,6 +40,9 @@ public:
     // Pixel size of the surface the camera draws to (the screen's).
     Vec2 PixelSize() const;
     float aspect() const;
+    // The vertical field of view drawn, in degrees: fieldOfView, widened on
+    // screens narrower than keepWidthBelowAspect.
+    float verticalFieldOfView() const;
 
     // World to camera space (left-handed, +z in front).
     Mat4 WorldToCameraMatrix() const;

@@ -127,6 +127,8 @@ float Canvas::scaleFactor() const {
     float h = static_cast<float>(std::max(1, Screen::height()));
     float rw = referenceResolution.x > 0 ? referenceResolution.x : 1080;
     float rh = referenceResolution.y > 0 ? referenceResolution.y : 1920;
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(w / rw, h / rh);
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(w / rw, h / rh);
     float match = math::Clamp01(matchWidthOrHeight);
     float logScale = math::LerpUnclamped(std::log2(w / rw), std::log2(h / rh), match);
     return std::exp2(logScale);

@@ -3,7 +3,10 @@
 //
 // The scale factor blends the width and height ratios geometrically by
 // `matchWidthOrHeight` (0: match the width, 1: match the height), so a taller
-// or wider screen than the reference keeps the layout's proportions. A canvas
+// or wider screen than the reference keeps the layout's proportions; with
+// `screenMatchMode` Expand it is the smaller ratio, so the whole reference
+// fits on any screen and the extra room falls to the longer side (Shrink: the
+// larger ratio, the reference fills the screen and is cut). A canvas
 // on an object under another canvas is part of that one; only root canvases
 // draw and receive raycasts, in `sortingOrder` (higher on top), and within a
 // canvas in hierarchy order (later siblings on top).
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Font.h"
@@ -46,7 +50,10 @@ struct GraphicContext {
 class Canvas : public Component {
     ENGINE_COMPONENT(Canvas)
 public:
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+
     Vec2 referenceResolution{1080, 1920};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;
     TextMeasureFn measure;  // not serialized: a seam for tests and tools
@@ -54,6 +61,7 @@ public:
     template <class V>
     void Reflect(V& v) {
         v("referenceResolution", referenceResolution);
+        v("screenMatchMode", screenMatchMode);
         v("matchWidthOrHeight", matchWidthOrHeight);
         v("sortingOrder", sortingOrder);
     }
@@ -123,6 +131,14 @@ class RectMask2D : public Component {
 public:
     template <class V>
     void Reflect(V&) {}
+};
+
+template <>
+struct EnumNames<Canvas::ScreenMatchMode> {
+    static constexpr EnumName<Canvas::ScreenMatchMode> values[] = {
+        {Canvas::ScreenMatchMode::MatchWidthOrHeight, "MatchWidthOrHeight"},
+        {Canvas::ScreenMatchMode::Expand, "Expand"},
+        {Canvas::ScreenMatchMode::Shrink, "Shrink"}};
 };
 
 }  // namespace engine

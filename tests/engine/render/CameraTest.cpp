@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
@@ -82,6 +85,36 @@ INSTANTIATE_TEST_SUITE_P(Poses, CameraConversions,
                                            Pose{"Turned", {3, 2, 1}, {10, 135, 0}, 70},
                                            Pose{"Rolled", {-5, 1, 4}, {-20, 300, 15}, 35}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A taller screen than the camera keeps the width for sees as far to the
+// sides as that screen, and more above and below; wider screens are as set.
+TEST(Camera, KeepsItsWidthOnScreensNarrowerThanItsAspect) {
+    struct Case {
+        int w, h;
+        float keep;
+    };
+    const std::vector<Case> cases = {{540, 960, 0.5625f}, {540, 1200, 0.5625f}, {540, 1600, 0.5625f},
+                                     {768, 1024, 0.5625f}, {540, 1200, 0}};
+    Scene scene;
+    auto& cam = scene.CreateGameObject("Camera").AddComponent<Camera>();
+    cam.fieldOfView = 51;
+    const float referenceHalfWidth = std::tan(51 * 0.5f * math::kDeg2Rad) * 0.5625f;
+    for (const Case& k : cases) {
+        Screen::SetSize(k.w, k.h);
+        cam.keepWidthBelowAspect = k.keep;
+        const float halfTan = std::tan(cam.verticalFieldOfView() * 0.5f * math::kDeg2Rad);
+        const bool narrower = k.keep > 0 && cam.aspect() < k.keep;
+        if (narrower)
+            EXPECT_NEAR(halfTan * cam.aspect(), referenceHalfWidth, 1e-5f) << k.w << "x" << k.h << ": the same width";
+        else
+            EXPECT_FLOAT_EQ(cam.verticalFieldOfView(), 51) << k.w << "x" << k.h;
+        // Projection and rays agree with the field drawn: the screen's right edge
+        // at mid-height lies on the drawn half-width.
+        const Ray edge = cam.ScreenPointToRay({float(k.w), k.h * 0.5f, 0});
+        EXPECT_NEAR(edge.direction.x / edge.direction.z, halfTan * cam.aspect(), 1e-4f) << k.w << "x" << k.h;
+    }
+    Screen::SetSize(540, 960);
+}
 
 TEST(Camera, TheEnabledCameraWithTheHighestDepthIsMain) {
     Scene scene;

@@ -31,6 +31,32 @@ TEST(CanvasScale, BlendsWidthAndHeightRatiosByMatch) {
     Screen::SetSize(540, 960);
 }
 
+// Expand fits the whole reference on the screen, Shrink fills the screen with it.
+TEST(CanvasScale, ExpandTakesTheSmallerRatioAndShrinkTheLarger) {
+    struct Case {
+        int w, h;
+        Canvas::ScreenMatchMode mode;
+        float expected;
+    };
+    using M = Canvas::ScreenMatchMode;
+    const std::vector<Case> cases = {
+        {540, 960, M::Expand, 0.5f},           {540, 1200, M::Expand, 0.5f},  // a taller phone: by the width
+        {768, 1024, M::Expand, 1024.0f / 1920}, {768, 1024, M::Shrink, 768.0f / 1080},
+        {540, 1200, M::Shrink, 1200.0f / 1920},
+    };
+    Scene scene;
+    auto& c = scene.CreateGameObject("Canvas").AddComponent<Canvas>();
+    c.matchWidthOrHeight = 1;  // ignored by both modes
+    for (const Case& k : cases) {
+        Screen::SetSize(k.w, k.h);
+        c.screenMatchMode = k.mode;
+        EXPECT_NEAR(c.scaleFactor(), k.expected, 1e-5f) << k.w << "x" << k.h;
+        EXPECT_GE(c.size().x + 1e-3f, k.mode == M::Expand ? 1080.0f : 0.0f) << "the reference width fits";
+        EXPECT_GE(c.size().y + 1e-3f, k.mode == M::Expand ? 1920.0f : 0.0f) << "the reference height fits";
+    }
+    Screen::SetSize(540, 960);
+}
+
 using Layout = UiFixture;
 
 TEST_F(Layout, AnchorsOffsetsAndPivotPlaceTheRectangleOnScreen) {
