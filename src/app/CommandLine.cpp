@@ -8,6 +8,10 @@
 namespace forgefall {
 namespace {
 
+// A side of the screen: from a tiny test window up to a large monitor.
+constexpr int kMinSide = 64;
+constexpr int kMaxSide = 8192;
+
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 template <class Int>
@@ -44,6 +48,7 @@ std::string Usage() {
            "  --data-dir DIR        folder of the game's data (default: data)\n"
            "  --screenshot FILE     write the frame given by --at-frame to FILE (PNG)\n"
            "  --at-frame N          frame of the screenshot (default 0)\n"
+           "  --size WxH            screen size in pixels (default 540x960), to try other phones\n"
            "  --dev                 open the developer menu and the log console\n"
            "  --help                show this text\n";
 }
@@ -98,6 +103,19 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
         {"--save-dir", text(o.saveDir)},
         {"--data-dir", text(o.dataDir)},
         {"--screenshot", text(o.screenshotFile)},
+        {"--size",
+         [&](std::string_view v) -> std::optional<std::string> {
+             const std::size_t x = v.find('x');
+             auto w = ParseInt<int>(v.substr(0, x));
+             auto h = x == std::string_view::npos ? std::nullopt : ParseInt<int>(v.substr(x + 1));
+             if (!w || !h || *w < kMinSide || *h < kMinSide || *w > kMaxSide || *h > kMaxSide)
+                 return "expected WIDTHxHEIGHT in pixels, each from " + std::to_string(kMinSide) + " to " +
+                        std::to_string(kMaxSide) + ", got " + Quote(v);
+             o.width = *w;
+             o.height = *h;
+             o.sizeGiven = true;
+             return std::nullopt;
+         }},
     };
     const std::map<std::string_view, bool*, std::less<>> switches = {
         {"--headless", &o.headless}, {"--autoplay", &o.autoplay}, {"--dev", &o.dev},

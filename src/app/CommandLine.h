@@ -24,6 +24,9 @@ struct Options {
     std::string dataDir;
     std::string screenshotFile;
     std::optional<std::int64_t> atFrame;
+    int width = 540;                      // of the window, or of the offscreen screen
+    int height = 960;
+    bool sizeGiven = false;
     bool dev = false;
     bool help = false;
 };

@@ -172,6 +172,11 @@ std::optional<Recording> ParseRecording(std::string_view text, const std::string
             seenDelta = true;
             continue;
         }
+        if (w[0] == "screen") {
+            if (w.size() != 3 || !Read(w[1], rec.width) || !Read(w[2], rec.height) || rec.width <= 0 || rec.height <= 0)
+                return fail("expected \"screen WIDTH HEIGHT\" in pixels");
+            continue;
+        }
         RecordedLine line;
         if (!Read(w[0], line.frame) || line.frame < 0) return fail("expected a frame number, got \"" + std::string(w[0]) + "\"");
         if (line.frame < lastFrame) return fail("frame " + std::to_string(line.frame) + " comes after frame " + std::to_string(lastFrame));
@@ -207,10 +212,11 @@ std::optional<Recording> LoadRecording(const std::string& path, std::string& err
 // [SECTION] Recorder
 
 InputRecorder::InputRecorder(engine::Scene& scene, engine::InputDevices& devices, const std::string& path,
-                             std::uint64_t seed, float delta)
+                             std::uint64_t seed, float delta, int width, int height)
     : scene_(scene), devices_(devices), out_(path, std::ios::binary | std::ios::trunc) {
     if (!out_) return;
-    out_ << kMagic << "\nseed " << seed << "\ndelta " << (delta > 0 ? Number(delta) : std::string("real")) << "\n";
+    out_ << kMagic << "\nseed " << seed << "\ndelta " << (delta > 0 ? Number(delta) : std::string("real")) << "\nscreen "
+         << width << " " << height << "\n";
     hook_ = scene_.AddHook(engine::Phase::Input, [this] {
         for (const engine::InputEvent& e : devices_.AppliedThisFrame()) {
             RecordedLine line;

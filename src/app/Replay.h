@@ -5,6 +5,7 @@
 //     forgefall-input 1                      first line: the format and its version
 //     seed 1                                 the run's --seed
 //     delta 0.0166666675                     the fixed frame step, or "real" for a window
+//     screen 540 960                         the screen's size in pixels (540 960 when absent)
 //     120 move 270.5 480.25                  frame, then one input event as applied that frame:
 //     120 button 0 down 270.5 480.25           mouse button (0 left) down|up, position optional
 //     130 touch 3 began 100 200                touch: finger, began|moved|stationary|ended|canceled, position
@@ -48,6 +49,8 @@ struct RecordedLine {
 struct Recording {
     std::uint64_t seed = 0;
     float delta = -1;  // < 0: real time
+    int width = 540;   // of the screen the positions are on
+    int height = 960;
     std::int64_t frames = 0;
     std::vector<RecordedLine> lines;  // in frame order
 };
@@ -62,7 +65,7 @@ class InputRecorder {
 public:
     // Opens `path` and writes the header; ok() says whether it could.
     InputRecorder(engine::Scene& scene, engine::InputDevices& devices, const std::string& path,
-                  std::uint64_t seed, float delta);
+                  std::uint64_t seed, float delta, int width, int height);
     ~InputRecorder();
     InputRecorder(const InputRecorder&) = delete;
     InputRecorder& operator=(const InputRecorder&) = delete;

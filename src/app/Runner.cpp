@@ -92,6 +92,11 @@ std::optional<Recording> ReadReplay(const Options& o) {
     if (o.seedGiven && o.seed != recording->seed)
         throw Refusal{"--replay: " + o.replayFile + " was recorded with --seed " + std::to_string(recording->seed) +
                       ", not " + std::to_string(o.seed) + "; leave --seed out to use the recording's"};
+    // Its positions are pixels of the screen it was made on.
+    if (o.sizeGiven && (o.width != recording->width || o.height != recording->height))
+        throw Refusal{"--replay: " + o.replayFile + " was recorded on a " + std::to_string(recording->width) + "x" +
+                      std::to_string(recording->height) + " screen, not " + std::to_string(o.width) + "x" +
+                      std::to_string(o.height) + "; leave --size out to use the recording's"};
     return recording;
 }
 
@@ -102,6 +107,8 @@ int RunGame(const Options& o, const RunExtras& extras) {
     engine::platform::AppConfig config;
     config.mode = ModeOf(o);
     config.dev = o.dev;
+    config.width = recording ? recording->width : o.width;
+    config.height = recording ? recording->height : o.height;
     config.saveDir = o.saveDir;
     if (o.headless) config.fixedDelta = kHeadlessDelta;
     config.gatherHeadless = false;  // nothing is shown, so nothing is gathered
@@ -132,7 +139,8 @@ int RunGame(const Options& o, const RunExtras& extras) {
     // Input of the frame is recorded before the bot or the replay act on it.
     std::unique_ptr<InputRecorder> recorder;
     if (!o.recordFile.empty()) {
-        recorder = std::make_unique<InputRecorder>(scene, devices, o.recordFile, o.seed, config.fixedDelta);
+        recorder = std::make_unique<InputRecorder>(scene, devices, o.recordFile, o.seed, config.fixedDelta,
+                                                   config.width, config.height);
         if (!recorder->ok()) throw Refusal{"--record: cannot write " + o.recordFile};
     }
     auto print = [&extras](const LevelResult& r) {

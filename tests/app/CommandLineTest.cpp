@@ -14,7 +14,8 @@ ParseResult Parse(std::vector<std::string_view> args) { return ParseCommandLine(
 TEST(CommandLine, ParsesEveryFlag) {
     ParseResult r = Parse({"--headless", "--frames", "60", "--seconds=2.5", "--autoplay", "--levels", "10",
                            "--record", "in.rec", "--seed", "18446744073709551615", "--save-dir", "/tmp/s",
-                           "--data-dir", "data", "--screenshot", "shot.png", "--at-frame", "5", "--dev"});
+                           "--data-dir", "data", "--screenshot", "shot.png", "--at-frame", "5", "--dev",
+                           "--size", "1080x2400"});
     ASSERT_FALSE(r.error) << r.error->what;
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -29,6 +30,8 @@ TEST(CommandLine, ParsesEveryFlag) {
     EXPECT_EQ(o.screenshotFile, "shot.png");
     EXPECT_EQ(o.atFrame, 5);
     EXPECT_TRUE(o.dev);
+    EXPECT_EQ(o.width, 1080);
+    EXPECT_EQ(o.height, 2400);
     EXPECT_FALSE(Parse({}).error) << "no arguments is the windowed game";
 }
 
@@ -57,6 +60,10 @@ TEST(CommandLine, ErrorsNameTheFlagAndTheValue) {
         {{"--record", "a", "--replay", "b"}, "--record and --replay: choose one"},
         {{"--screenshot", "s.png", "--at-frame", "9", "--frames", "5"},
          "--at-frame: frame 9 is never reached with --frames 5"},
+        {{"--size", "1080"}, "--size: expected WIDTHxHEIGHT in pixels, each from 64 to 8192, got \"1080\""},
+        {{"--size", "0x960"}, "--size: expected WIDTHxHEIGHT in pixels, each from 64 to 8192, got \"0x960\""},
+        {{"--size", "540x960x2"}, "--size: expected WIDTHxHEIGHT in pixels, each from 64 to 8192, got \"540x960x2\""},
+        {{"--size", "99999x960"}, "--size: expected WIDTHxHEIGHT in pixels, each from 64 to 8192, got \"99999x960\""},
     };
     for (const Case& c : cases) {
         ParseResult r = Parse(c.args);

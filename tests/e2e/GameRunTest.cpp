@@ -352,14 +352,17 @@ TEST(GameRun, DynamiteTouchedWithEveryItemInTheDragLosesTheLevelAndItsReplayLose
 
 // [SECTION] Replays
 
+// On a screen of another size than the default, which the replay must take
+// from the recording: its pointer positions are that screen's pixels.
 TEST(GameRun, ARecordedBotRunReplaysToTheSameLevelsAndTheSameSave) {
     const fs::path recording = Scratch("recording") / "run.txt";
     const fs::path recorded = Scratch("recorded");
-    const Outcome run = Autoplay(kFixture, recorded, 3, 2, {"--record", recording.string()});
+    const Outcome run = Autoplay(kFixture, recorded, 3, 2, {"--record", recording.string(), "--size", "600x1300"});
     ASSERT_EQ(run.code, 0) << run.err;
     ASSERT_EQ(Levels(run.out).size(), 3u) << run.out;
     const std::string text = ReadFile(recording);
     EXPECT_TRUE(text.starts_with("forgefall-input 1\nseed 2\n")) << text.substr(0, 80);
+    EXPECT_NE(text.find("\nscreen 600 1300\n"), std::string::npos) << text.substr(0, 80);
     EXPECT_NE(text.find(" do claim\n"), std::string::npos) << "the bot's claims are in the recording";
     EXPECT_NE(text.find(" do upgrade-health\n"), std::string::npos) << "the bot spends the gold of its first round on health";
 
@@ -419,13 +422,21 @@ TEST(GameRun, RequestsThatCannotBeServedAreRefusedWithOneLine) {
     }
 }
 
-TEST(GameRun, AReplayWithAnotherSeedThanItsRecordingIsRefused) {
+TEST(GameRun, AReplayWithAnotherSeedOrScreenThanItsRecordingIsRefused) {
     const fs::path recording = Scratch("recording") / "run.txt";
     ASSERT_EQ(Autoplay(kFixture, Scratch("recorded"), 1, 2, {"--record", recording.string()}).code, 0);
-    const Outcome run = Game({"--headless", "--replay", recording.string(), "--seed", "5", "--save-dir",
-                              Scratch("replayed").string(), "--data-dir", kFixture.string()});
-    EXPECT_EQ(run.code, 2);
-    EXPECT_NE(run.err.find("recorded with --seed 2, not 5"), std::string::npos) << run.err;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--seed", "5"}, "recorded with --seed 2, not 5"},
+        {{"--size", "600x1300"}, "recorded on a 540x960 screen, not 600x1300"},
+    };
+    for (const auto& [extra, message] : cases) {
+        std::vector<std::string> args = {"--headless", "--replay", recording.string(), "--save-dir",
+                                         Scratch("replayed").string(), "--data-dir", kFixture.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Outcome run = Game(args);
+        EXPECT_EQ(run.code, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
 }
 
 TEST(GameRun, TheBotGivesUpWithAReasonWhenTheDataHasNoLevel) {

@@ -76,12 +76,19 @@ TEST(Recording, EveryEventKindAndActionReadsBackAsWritten) {
     }
 }
 
-TEST(Recording, AWindowedRunIsRecordedOnRealTime) {
+TEST(Recording, AWindowedRunIsRecordedOnRealTimeAndItsScreen) {
     std::string error;
-    const auto rec = ParseRecording("forgefall-input 1\n# made in a window\nseed 0\ndelta real\n\n0 end\n", "w.txt", error);
+    const auto rec = ParseRecording("forgefall-input 1\n# made in a window\nseed 0\ndelta real\nscreen 1080 2400\n\n0 end\n",
+                                    "w.txt", error);
     ASSERT_TRUE(rec) << error;
     EXPECT_LT(rec->delta, 0);
+    EXPECT_EQ(rec->width, 1080);
+    EXPECT_EQ(rec->height, 2400);
     EXPECT_TRUE(rec->lines.empty());
+    const auto old = ParseRecording("forgefall-input 1\nseed 0\ndelta real\n0 end\n", "old.txt", error);
+    ASSERT_TRUE(old) << error;
+    EXPECT_EQ(old->width, 540) << "recordings without a screen line were made on the default screen";
+    EXPECT_EQ(old->height, 960);
 }
 
 struct BadFile {
@@ -105,6 +112,8 @@ TEST(Recording, ABrokenFileIsRefusedNamingTheLine) {
         {"an unknown touch phase", kHeader + "3 touch 1 hover 1 2\n", "run.txt:4: unknown touch phase \"hover\""},
         {"an unknown key", kHeader + "3 key 9999 down\n", "run.txt:4: expected \"key CODE down|up\""},
         {"an unknown action", kHeader + "3 do dance\n", "run.txt:4: unknown action \"dance\""},
+        {"a screen without its height", kHeader + "screen 540\n", "run.txt:4: expected \"screen WIDTH HEIGHT\" in pixels"},
+        {"an empty screen", kHeader + "screen 0 960\n", "run.txt:4: expected \"screen WIDTH HEIGHT\" in pixels"},
         {"an unknown event", kHeader + "3 wiggle\n", "run.txt:4: unknown event \"wiggle\""},
         {"a cut recording", kHeader + "3 move 1 2\n", "run.txt: no end line; the recording was cut short"},
         {"lines after the end", kHeader + "9 end\n10 move 1 2\n", "run.txt:5: nothing may follow the end line"},
