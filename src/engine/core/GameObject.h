@@ -33,7 +33,9 @@ public:
     Scene& scene() const { return *scene_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Kept up to date by SetActive and re-parenting, as it is asked for every
+    // component on every hook.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
     bool CompareTag(std::string_view t) const { return tag == t; }
 
@@ -86,7 +88,9 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    // Called by Transform::SetParent; cascades activation when it changed.
+    // Called by Transform::SetParent once the parent is set: brings
+    // activeInHierarchy of the subtree up to date, then cascades activation
+    // when it changed.
     void OnHierarchyActivationMaybeChanged(bool wasActive);
 
 private:
@@ -99,9 +103,13 @@ private:
         for (Transform* c : transform_.children()) c->gameObject().CollectInChildren(out, includeInactive);
     }
 
+    // Recomputes activeInHierarchy_ from the parent's, through the subtree.
+    void RefreshActiveInHierarchy();
+
     Scene* scene_;
     Transform transform_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
