@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -131,6 +132,8 @@ public:                                                                         
         this->Reflect(visitor);                                                         \
     }                                                                                   \
     unsigned OverriddenFrameHooks() const override {                                    \
+        /* a type derived without its own declaration may override anything */         \
+        if (typeid(*this) != typeid(Type)) return ::engine::Component::kAllFrameHooks;  \
         /* a template, so a hook out of reach reads as overridden, not an error */      \
         return []<class S>(S*) {                                                        \
             return ENGINE_DETAIL_OWN_HOOK(S, FixedUpdate) * ::engine::Component::kFixedUpdate \

@@ -48,6 +48,12 @@ protected:
     void OnGUI() override { journal->push_back("late.OnGUI"); }
 };
 
+// Derived from a declared type without declaring itself.
+struct Undeclared : LateOnly {
+protected:
+    void Update() override { journal->push_back("undeclared.Update"); }
+};
+
 // An abstract base that keeps its override private.
 class HiddenBase : public Component {
 public:
@@ -290,10 +296,12 @@ TEST(Lifecycle, HooksOverriddenAnywhereInTheTypeAreCalled) {
     scene.CreateGameObject("Late").AddComponent<LateOnly>().journal = &j;
     scene.CreateGameObject("Hidden").AddComponent<FromHiddenBase>().journal = &j;
     scene.CreateGameObject("Derived").AddComponent<FromRecorder>(j, "d");
+    scene.CreateGameObject("Undeclared").AddComponent<Undeclared>().journal = &j;
     scene.Step(kDelta);
     j.clear();
     scene.Step(kDelta);
-    EXPECT_EQ(j, (Journal{"hidden.Update", "d.Update", "late.LateUpdate", "d.LateUpdate", "late.OnGUI"}));
+    EXPECT_EQ(j, (Journal{"hidden.Update", "d.Update", "undeclared.Update", "late.LateUpdate", "d.LateUpdate",
+                          "late.LateUpdate", "late.OnGUI", "late.OnGUI"}));
 }
 
 // Start runs once, in creation order, in the first frame a component is
