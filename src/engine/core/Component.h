@@ -7,9 +7,11 @@
 // Reflect.h), which lists its serialized fields once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -55,6 +57,12 @@ public:
     virtual std::unique_ptr<Component> Clone() const = 0;
     virtual void RemapRefs(const RefRemap& remap) = 0;
 
+    // The per-frame hooks (FrameHook bits) this type overrides, so the scene
+    // visits only those; ENGINE_COMPONENT works it out, anything else is
+    // visited for every hook.
+    enum FrameHook : unsigned { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kOnGUI = 8, kAllFrameHooks = 15 };
+    virtual unsigned OverriddenFrameHooks() const { return kAllFrameHooks; }
+
     // Serialized fields; types list theirs (calling their base's first).
     template <class V>
     void Reflect(V&) {}
@@ -82,11 +90,13 @@ private:
     friend struct Messages;
 
     GameObject* owner_ = nullptr;
+    std::uint64_t order_ = 0;     // place in the scene's creation order
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable delivered without a matching OnDisable
-    bool createdThisPass_ = true; // no Update until the next frame
+    bool createdThisPass_ = true; // no Update until the next frame (see Scene::CreatedThisPass)
+    bool startQueued_ = false;    // in the scene's list of components that may need Start
 };
 
 // The only way for engine modules (physics) to deliver messages to components.
@@ -101,6 +111,13 @@ struct Messages {
 
 #include "engine/core/Reflect.h"
 
+// 0 when the hook `M` found in `S` is still Component's own, so `S` never
+// overrides it; 1 otherwise, also when the name is ambiguous or out of reach
+// (then the hook is simply called). Used inside the type's own body, so that
+// protected and private overrides count.
+#define ENGINE_DETAIL_OWN_HOOK(S, M)                                                           \
+    static_cast<unsigned>(!requires { requires std::is_same_v<decltype(&S::M), void (::engine::Component::*)()>; })
+
 // Declares a concrete component type: its data name, its copy for Instantiate,
 // and its Ref remapping, all from the type itself.
 #define ENGINE_COMPONENT(Type)                                                          \
@@ -113,6 +130,17 @@ public:                                                                         
     void RemapRefs(const ::engine::RefRemap& remap) override {                          \
         ::engine::detail::RemapVisitor visitor{remap};                                  \
         this->Reflect(visitor);                                                         \
+    }                                                                                   \
+    unsigned OverriddenFrameHooks() const override {                                    \
+        /* a type derived without its own declaration may override anything */         \
+        if (typeid(*this) != typeid(Type)) return ::engine::Component::kAllFrameHooks;  \
+        /* a template, so a hook out of reach reads as overridden, not an error */      \
+        return []<class S>(S*) {                                                        \
+            return ENGINE_DETAIL_OWN_HOOK(S, FixedUpdate) * ::engine::Component::kFixedUpdate \
+                 | ENGINE_DETAIL_OWN_HOOK(S, Update) * ::engine::Component::kUpdate     \
+                 | ENGINE_DETAIL_OWN_HOOK(S, LateUpdate) * ::engine::Component::kLateUpdate \
+                 | ENGINE_DETAIL_OWN_HOOK(S, OnGUI) * ::engine::Component::kOnGUI;      \
+        }(static_cast<Type*>(nullptr));                                                 \
     }                                                                                   \
                                                                                         \
 private:

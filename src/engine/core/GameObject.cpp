@@ -8,10 +8,13 @@ GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    const Transform* parent = transform_.parent();
+    bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+    // Unchanged here means unchanged below: the subtree was up to date.
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (Transform* child : transform_.children()) child->gameObject().RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
@@ -22,6 +25,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::OnHierarchyActivationMaybeChanged(bool wasActive) {
+    RefreshActiveInHierarchy();
     bool now = activeInHierarchy();
     if (now != wasActive && !IsDestroyed()) scene_->ApplyActivation(*this, now);
 }

@@ -6,9 +6,11 @@
 // OnEnable/OnDisable (and a first Awake) through the subtree.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -17,6 +19,31 @@
 namespace engine {
 
 class Scene;
+
+namespace detail {
+// dynamic_cast compares type names on its way, which is slow for the many
+// components that are not a T (most of every lookup); the dynamic types, with
+// the place of their Component part, that are not are remembered.
+template <class T>
+T* CastComponent(Component* c) {
+    struct Miss {
+        const std::type_info* type;
+        std::ptrdiff_t offset;
+    };
+    constexpr unsigned kMisses = 8;
+    static thread_local Miss misses[kMisses] = {};
+    static thread_local unsigned next = 0;
+    if (!c) return nullptr;
+    const std::type_info* type = &typeid(*c);
+    const std::ptrdiff_t offset =
+        reinterpret_cast<const char*>(c) - static_cast<const char*>(dynamic_cast<const void*>(c));
+    for (const Miss& m : misses)
+        if (m.type == type && m.offset == offset) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    if (!t) misses[next++ % kMisses] = {type, offset};
+    return t;
+}
+}  // namespace detail
 
 class GameObject : public Object {
 public:
@@ -33,7 +60,9 @@ public:
     Scene& scene() const { return *scene_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Kept up to date by SetActive and re-parenting, as it is asked for every
+    // component on every hook.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
     bool CompareTag(std::string_view t) const { return tag == t; }
 
@@ -51,14 +80,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::CastComponent<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::CastComponent<T>(c.get())) out.push_back(t);
         return out;
     }
     // This object first, then its descendants depth first.
@@ -86,7 +115,9 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    // Called by Transform::SetParent; cascades activation when it changed.
+    // Called by Transform::SetParent once the parent is set: brings
+    // activeInHierarchy of the subtree up to date, then cascades activation
+    // when it changed.
     void OnHierarchyActivationMaybeChanged(bool wasActive);
 
 private:
@@ -95,13 +126,17 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::CastComponent<T>(c.get())) out.push_back(t);
         for (Transform* c : transform_.children()) c->gameObject().CollectInChildren(out, includeInactive);
     }
+
+    // Recomputes activeInHierarchy_ from the parent's, through the subtree.
+    void RefreshActiveInHierarchy();
 
     Scene* scene_;
     Transform transform_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

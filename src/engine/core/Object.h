@@ -44,6 +44,7 @@ private:
     friend class Scene;
     InstanceId id_;
     bool destroyed_ = false;
+    bool freeing_ = false;  // in the subtree the scene is freeing now
     std::shared_ptr<detail::Liveness> liveness_;
 };
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_set>
 
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
@@ -96,6 +95,7 @@ GameObject& Scene::CloneTree(const GameObject& from, Transform* parent, RefRemap
         parent->children_.push_back(&t);
     }
     t.Invalidate();
+    go.RefreshActiveInHierarchy();
     remap.Add(&from, &go);
     remap.Add(&from.transform(), &t);
     created.push_back(&go);
@@ -170,9 +170,15 @@ bool Scene::IsTemplate(const GameObject& object) const {
 void Scene::AttachComponent(GameObject& owner, std::unique_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = &owner;
+    c.order_ = nextOrder_++;
     c.createdThisPass_ = inFrame_;
     owner.components_.push_back(std::move(component));
     components_.push_back(&c);
+    const unsigned hooks = c.OverriddenFrameHooks();
+    if (hooks & Component::kFixedUpdate) passes_[kFixedPass].push_back(&c);
+    if (hooks & Component::kUpdate) passes_[kUpdatePass].push_back(&c);
+    if (hooks & Component::kLateUpdate) passes_[kLatePass].push_back(&c);
+    if (hooks & Component::kOnGUI) passes_[kGuiPass].push_back(&c);
     if (batchDepth_ > 0) {
         pendingWake_.push_back(&c);
     } else if (owner.activeInHierarchy()) {
@@ -182,6 +188,7 @@ void Scene::AttachComponent(GameObject& owner, std::unique_ptr<Component> compon
 
 void Scene::Wake(Component& c) {
     if (c.IsDestroyed() || !c.owner_ || !c.owner_->activeInHierarchy()) return;
+    QueueStart(c);
     if (!c.awoken_) {
         c.awoken_ = true;
         c.Awake();
@@ -209,6 +216,7 @@ void Scene::ApplyActivation(GameObject& go, bool active) {
         for (std::size_t i = 0; i < go.components_.size(); ++i) {
             Component& c = *go.components_[i];
             if (batchDepth_ > 0) {
+                QueueStart(c);  // an awake one may start before the batch wakes it
                 pendingWake_.push_back(&c);
             } else {
                 Wake(c);
@@ -303,7 +311,7 @@ void Scene::RunRoutines() {
 // [SECTION] Frame
 
 Scene::HookId Scene::AddHook(Phase phase, std::function<void()> hook) {
-    hooks_.push_back({++nextHook_, phase, std::move(hook)});
+    hooks_.push_back({++nextHook_, phase, std::make_shared<const std::function<void()>>(std::move(hook))});
     return nextHook_;
 }
 
@@ -312,32 +320,67 @@ void Scene::RemoveHook(HookId id) {
 }
 
 void Scene::RunHooks(Phase phase) {
-    std::vector<std::function<void()>*> run;
+    // The phase runs the hooks it had when it began: one added meanwhile waits
+    // for the next time, one removed meanwhile still runs. A hook may step a
+    // scene again, so this phase's share of hookRun_ starts at `base`.
+    const std::size_t base = hookRun_.size();
     for (auto& h : hooks_)
-        if (h.phase == phase) run.push_back(&h.fn);
-    // Hooks are added at start-up, not during a phase; copy to be safe anyway.
-    std::vector<std::function<void()>> copies;
-    copies.reserve(run.size());
-    for (auto* f : run) copies.push_back(*f);
-    for (auto& f : copies) f();
+        if (h.phase == phase) hookRun_.push_back(h.fn);
+    const std::size_t end = hookRun_.size();
+    for (std::size_t i = base; i < end; ++i) {
+        std::shared_ptr<const std::function<void()>> fn = hookRun_[i];
+        (*fn)();
+    }
+    hookRun_.resize(base);
 }
 
-void Scene::RunStarts() {
-    std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ || c->createdThisPass_ || c->IsDestroyed() || !c->isActiveAndEnabled()) continue;
-        if (c->owner_->IsDestroyed()) continue;
-        c->started_ = true;
-        c->Start();
+void Scene::QueueStart(Component& c) {
+    if (c.startQueued_ || c.started_) return;
+    c.startQueued_ = true;
+    auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+    if (starting_.empty() || starting_.back()->order_ < c.order_) {
+        starting_.push_back(&c);
+    } else {
+        starting_.insert(std::upper_bound(starting_.begin(), starting_.end(), &c, byOrder), &c);
     }
 }
 
+void Scene::RunStarts() {
+    // Visits what a walk over every component in creation order would start:
+    // the queue holds every candidate, and one queued by a Start is visited
+    // in this pass when it comes later in creation order, as it would be.
+    const std::uint64_t limit = nextOrder_;  // later ones are created in this pass
+    auto byOrder = [](std::uint64_t order, const Component* c) { return order < c->order_; };
+    std::size_t i = 0;
+    while (i < starting_.size()) {
+        Component* c = starting_[i];
+        if (c->order_ >= limit) break;
+        if (c->started_ || CreatedThisPass(*c) || c->IsDestroyed() || !c->isActiveAndEnabled() ||
+            c->owner_->IsDestroyed()) {
+            ++i;
+            continue;
+        }
+        const std::uint64_t at = c->order_;
+        c->started_ = true;
+        c->Start();
+        // Start may have queued others before or after this one.
+        i = static_cast<std::size_t>(std::upper_bound(starting_.begin(), starting_.end(), at, byOrder) -
+                                     starting_.begin());
+    }
+    // What cannot start now leaves the queue; waking it again queues it again.
+    std::erase_if(starting_, [](Component* c) {
+        bool drop = c->started_ || c->IsDestroyed() || !c->isActiveAndEnabled();
+        if (drop) c->startQueued_ = false;
+        return drop;
+    });
+}
+
 template <class F>
-void Scene::ForEachRunning(F&& fn) {
-    std::size_t n = components_.size();
+void Scene::ForEachRunning(Pass pass, F&& fn) {
+    std::vector<Component*>& list = passes_[pass];
+    std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = list[i];
         if (!c->started_ || c->IsDestroyed() || c->gameObject().IsDestroyed() || !c->isActiveAndEnabled())
             continue;
         fn(*c);
@@ -367,20 +410,20 @@ void Scene::Step(float deltaSeconds) {
         clock_.fixedAccumulator -= clock_.fixedDeltaTime;
         clock_.fixedTime += clock_.fixedDeltaTime;
         clock_.inFixedStep = true;
-        ForEachRunning([](Component& c) { c.FixedUpdate(); });
+        ForEachRunning(kFixedPass, [](Component& c) { c.FixedUpdate(); });
         RunHooks(Phase::Physics);
         clock_.inFixedStep = false;
         ++steps;
     }
     if (steps == maxSteps) clock_.fixedAccumulator = std::min(clock_.fixedAccumulator, 0.0 + clock_.fixedDeltaTime);
 
-    ForEachRunning([](Component& c) { c.Update(); });
+    ForEachRunning(kUpdatePass, [](Component& c) { c.Update(); });
     RunRoutines();
     RunHooks(Phase::Animation);
-    ForEachRunning([](Component& c) { c.LateUpdate(); });
+    ForEachRunning(kLatePass, [](Component& c) { c.LateUpdate(); });
     RunHooks(Phase::Render);
     RunHooks(Phase::Gui);
-    ForEachRunning([](Component& c) { c.OnGUI(); });
+    ForEachRunning(kGuiPass, [](Component& c) { c.OnGUI(); });
 
     // Delayed destructions that are due join this frame's.
     for (auto& d : delayed_)
@@ -389,7 +432,7 @@ void Scene::Step(float deltaSeconds) {
     std::erase_if(delayed_, [&](const Delayed& d) { return !d.object || clock_.time + kTimeEpsilon >= d.at; });
     ProcessDestroyed();
 
-    for (Component* c : components_) c->createdThisPass_ = false;
+    passEnd_ = nextOrder_;  // what was created so far is no longer new
     ++clock_.frameCount;
     inFrame_ = false;
     gCurrent = outer ? outer : this;
@@ -435,49 +478,61 @@ void Scene::FinishComponent(Component& c) {
     }
 }
 
+template <class P>
+void Scene::ForgetComponents(P gone) {
+    std::erase_if(components_, gone);
+    for (auto& list : passes_) std::erase_if(list, gone);
+    std::erase_if(starting_, gone);
+}
+
 void Scene::ProcessDestroyed() {
     // Handlers of OnDestroy may destroy more; loop until the queue is empty.
     while (!destroyQueue_.empty()) {
         std::vector<Object*> batch;
         batch.swap(destroyQueue_);
         std::vector<GameObject*> trees;  // every object of every destroyed subtree, pre-order
-        std::unordered_set<const void*> gone;
         for (Object* o : batch) {
             if (auto* go = dynamic_cast<GameObject*>(o)) {
-                if (gone.count(go)) continue;  // inside a subtree destroyed in the same batch
+                if (go->freeing_) continue;  // inside a subtree destroyed in the same batch
                 std::size_t first = trees.size();
                 trees.push_back(go);
                 for (std::size_t i = first; i < trees.size(); ++i)
                     for (Transform* t : trees[i]->transform().children()) trees.push_back(&t->gameObject());
                 for (std::size_t i = first; i < trees.size(); ++i) {
-                    gone.insert(trees[i]);
+                    trees[i]->freeing_ = true;
                     for (std::size_t k = 0; k < trees[i]->components_.size(); ++k)
                         FinishComponent(*trees[i]->components_[k]);
                 }
             } else if (auto* c = dynamic_cast<Component*>(o)) {
-                if (gone.count(c->owner_)) continue;
+                if (c->owner_->freeing_) continue;
                 FinishComponent(*c);
-                std::erase(components_, c);
+                ForgetComponents([c](const Component* x) { return x == c; });
                 auto& list = c->owner_->components_;
                 std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
             }
         }
         if (trees.empty()) continue;
+        std::vector<const Component*> goneComponents;  // by address: routines may outlive their owner
         for (GameObject* g : trees) {
-            if (!gone.count(g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr))
-                g->transform().Detach();
-            for (auto& c : g->components_) gone.insert(c.get());
+            Transform* parent = g->transform().parent();
+            if (!parent || !parent->gameObject().freeing_) g->transform().Detach();
+            for (auto& c : g->components_) {
+                c->freeing_ = true;
+                goneComponents.push_back(c.get());
+            }
         }
         for (GameObject* g : trees) g->transform().children_.clear();
-        std::erase_if(components_, [&](Component* c) { return gone.count(c) > 0; });
+        ForgetComponents([](const Component* x) { return x->freeing_; });
+        std::sort(goneComponents.begin(), goneComponents.end());
         std::erase_if(routines_, [&](RoutineEntry& r) {
-            if (gone.count(r.owner) && r.handle && r.id != runningRoutine_) {
+            if (r.handle && r.id != runningRoutine_ &&
+                std::binary_search(goneComponents.begin(), goneComponents.end(), r.owner)) {
                 r.handle.destroy();
                 r.handle = {};
             }
             return !r.handle;
         });
-        std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& p) { return gone.count(p.get()) > 0; });
+        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& p) { return p->freeing_; });
     }
 }
 

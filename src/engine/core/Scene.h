@@ -150,7 +150,9 @@ private:
     struct Hook {
         HookId id;
         Phase phase;
-        std::function<void()> fn;
+        // Shared with a phase that is running it, so removing it from inside
+        // a hook is safe.
+        std::shared_ptr<const std::function<void()>> fn;
     };
     struct RoutineEntry {
         std::uint64_t id;
@@ -174,19 +176,35 @@ private:
 
     GameObject& CloneTree(const GameObject& from, Transform* parent, RefRemap& remap,
                           std::vector<GameObject*>& created);
+    // The per-frame passes, each over the components whose type overrides it.
+    enum Pass { kFixedPass, kUpdatePass, kLatePass, kGuiPass, kPassCount };
+
     void Wake(Component& c);
+    void QueueStart(Component& c);
+    bool CreatedThisPass(const Component& c) const { return c.createdThisPass_ && c.order_ >= passEnd_; }
     void RunHooks(Phase phase);
     void RunStarts();
     void RunRoutines();
     template <class F>
-    void ForEachRunning(F&& fn);
+    void ForEachRunning(Pass pass, F&& fn);
     void ProcessDestroyed();
+    template <class P>
+    void ForgetComponents(P gone);
     void MarkDestroyed(GameObject& go);
     void FinishComponent(Component& c);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;
+    std::vector<Component*> components_;  // creation order
+    std::vector<Component*> passes_[kPassCount];  // creation order
+    // Components that may be due a Start, by creation order: every component
+    // that is awake, enabled and active but not started is in it.
+    std::vector<Component*> starting_;
+    std::uint64_t nextOrder_ = 0;
+    std::uint64_t passEnd_ = 0;  // nextOrder_ when the last frame ended
     std::vector<Hook> hooks_;
+    // The hooks of the phases running now, innermost last; kept between frames
+    // so a frame allocates nothing for them.
+    std::vector<std::shared_ptr<const std::function<void()>>> hookRun_;
     HookId nextHook_ = 0;
     std::vector<Service_> services_;
     std::vector<RoutineEntry> routines_;

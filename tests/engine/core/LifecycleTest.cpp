@@ -36,6 +36,63 @@ public:
     }
 };
 
+// Hooks overridden in different places: the scene calls only the hooks a
+// type overrides, so an override it fails to see is a hook never called.
+struct LateOnly : Component {
+    ENGINE_COMPONENT(LateOnly)
+public:
+    Journal* journal = nullptr;
+
+protected:
+    void LateUpdate() override { journal->push_back("late.LateUpdate"); }
+    void OnGUI() override { journal->push_back("late.OnGUI"); }
+};
+
+// Derived from a declared type without declaring itself.
+struct Undeclared : LateOnly {
+protected:
+    void Update() override { journal->push_back("undeclared.Update"); }
+};
+
+// An abstract base that keeps its override private.
+class HiddenBase : public Component {
+public:
+    Journal* journal = nullptr;
+
+private:
+    void Update() override { journal->push_back("hidden.Update"); }
+};
+struct FromHiddenBase : HiddenBase {
+    ENGINE_COMPONENT(FromHiddenBase)
+};
+
+// A concrete component type derived from another one.
+struct FromRecorder : Recorder {
+    ENGINE_COMPONENT(FromRecorder)
+public:
+    using Recorder::Recorder;
+};
+
+// Switches another object on from its Start.
+struct Activator : Component {
+    ENGINE_COMPONENT(Activator)
+public:
+    GameObject* target = nullptr;
+
+protected:
+    void Start() override { target->SetActive(true); }
+};
+
+// Makes a new object with a Recorder when it is destroyed.
+struct Heir : Component {
+    ENGINE_COMPONENT(Heir)
+public:
+    Journal* journal = nullptr;
+
+protected:
+    void OnDestroy() override { AddRecorder(scene().CreateGameObject("Heir"), *journal, "h"); }
+};
+
 Journal Only(const Journal& j, const std::string& prefix) {
     Journal out;
     for (const auto& line : j)
@@ -231,6 +288,146 @@ TEST(Lifecycle, FrameCountStartsAtZeroAndTimeScaleScalesDelta) {
     EXPECT_EQ(frames, (std::vector<std::int64_t>{0, 1}));
     EXPECT_FLOAT_EQ(deltas[0], 0.1f);
     EXPECT_FLOAT_EQ(deltas[1], 0.05f);
+}
+
+TEST(Lifecycle, HooksOverriddenAnywhereInTheTypeAreCalled) {
+    Journal j;  // outlives the scene, which writes to it while tearing down
+    Scene scene;
+    scene.CreateGameObject("Late").AddComponent<LateOnly>().journal = &j;
+    scene.CreateGameObject("Hidden").AddComponent<FromHiddenBase>().journal = &j;
+    scene.CreateGameObject("Derived").AddComponent<FromRecorder>(j, "d");
+    scene.CreateGameObject("Undeclared").AddComponent<Undeclared>().journal = &j;
+    scene.Step(kDelta);
+    j.clear();
+    scene.Step(kDelta);
+    EXPECT_EQ(j, (Journal{"hidden.Update", "d.Update", "undeclared.Update", "late.LateUpdate", "d.LateUpdate",
+                          "late.LateUpdate", "late.OnGUI", "late.OnGUI"}));
+}
+
+// Start runs once, in creation order, in the first frame a component is
+// awake, enabled and active at the start pass, however it got there.
+TEST(Lifecycle, StartFollowsCreationOrderWheneverComponentsBecomeReady) {
+    Journal j;  // outlives the scene, which writes to it while tearing down
+    Scene scene;
+    auto& a = scene.CreateGameObject("A");
+    auto& b = scene.CreateGameObject("B");
+    auto& c = scene.CreateGameObject("C");
+    AddRecorder(a, j, "a");
+    AddRecorder(b, j, "b");
+    Recorder& cr = AddRecorder(c, j, "c");
+    a.SetActive(false);
+    b.SetActive(false);
+    cr.SetEnabled(false);
+    for (int i = 0; i < 3; ++i) scene.Step(kDelta);
+
+    // Ready again in the reverse of their creation order.
+    cr.SetEnabled(true);
+    b.SetActive(true);
+    a.SetActive(true);
+    j.clear();
+    scene.Step(kDelta);
+    EXPECT_EQ(Only(j, ""), (Journal{"a.Start", "b.Start", "c.Start", "a.Update", "b.Update", "c.Update",
+                                    "a.LateUpdate", "b.LateUpdate", "c.LateUpdate"}));
+
+    // Off and on again: no second Start.
+    b.SetActive(false);
+    b.SetActive(true);
+    j.clear();
+    scene.Step(kDelta);
+    EXPECT_EQ(Only(j, "b."), (Journal{"b.Update", "b.LateUpdate"}));
+}
+
+// As a walk over all components in creation order: an object switched on by
+// a Start starts in the same pass when it comes later in that order, and in
+// the next frame when it comes earlier.
+TEST(Lifecycle, StartSwitchingOthersOnStartsOnlyLaterOnesInTheSameFrame) {
+    Journal j;  // outlives the scene, which writes to it while tearing down
+    Scene scene;
+    auto& early = scene.CreateGameObject("Early");
+    AddRecorder(early, j, "early");
+    auto& first = scene.CreateGameObject("First").AddComponent<Activator>();
+    auto& late = scene.CreateGameObject("Late");
+    AddRecorder(late, j, "late");
+    auto& second = scene.CreateGameObject("Second").AddComponent<Activator>();
+    first.target = &late;
+    second.target = &early;
+    early.SetActive(false);
+    late.SetActive(false);
+    j.clear();
+    scene.Step(kDelta);
+    EXPECT_EQ(j, (Journal{"late.OnEnable", "late.Start", "early.OnEnable", "late.Update", "late.LateUpdate"}));
+    j.clear();
+    scene.Step(kDelta);
+    EXPECT_EQ(j, (Journal{"early.Start", "early.Update", "late.Update", "early.LateUpdate", "late.LateUpdate"}));
+}
+
+TEST(Lifecycle, DestroyingOneComponentStopsOnlyIt) {
+    Journal j;  // outlives the scene, which writes to it while tearing down
+    Scene scene;
+    auto& go = scene.CreateGameObject("Both");
+    Recorder& gone = AddRecorder(go, j, "gone");
+    AddRecorder(go, j, "kept");
+    Ref<Recorder> ref = gone;
+    scene.Step(kDelta);
+    scene.Destroy(gone);
+    j.clear();
+    scene.Step(kDelta);
+    EXPECT_EQ(j, (Journal{"kept.Update", "kept.LateUpdate", "gone.OnDisable", "gone.OnDestroy"}))
+        << "marked before the frame: no Update";
+    EXPECT_FALSE(ref);
+    j.clear();
+    scene.Step(kDelta);
+    EXPECT_EQ(j, (Journal{"kept.Update", "kept.LateUpdate"}));
+}
+
+TEST(Lifecycle, ComponentsMadeAndDestroyedInOneFrameLeaveNoTrace) {
+    Journal j;  // outlives the scene, which writes to it while tearing down
+    Scene scene;
+    auto& spawner = AddRecorder(scene.CreateGameObject("Spawner"), j, "s");
+    int made = 0;
+    spawner.onUpdate = [&](Recorder& self) {
+        // Made in Update and destroyed at once: queued for Start and freed
+        // in the same frame.
+        GameObject& go = self.scene().CreateGameObject("Brief");
+        AddRecorder(go, j, "b" + std::to_string(made++));
+        self.scene().Destroy(go);
+    };
+    for (int i = 0; i < 3; ++i) scene.Step(kDelta);
+    EXPECT_EQ(Only(j, "b0."), (Journal{"b0.Awake", "b0.OnEnable", "b0.OnDisable", "b0.OnDestroy"}));
+    EXPECT_EQ(Only(j, "b1.Start"), Journal{});
+    EXPECT_EQ(scene.ObjectCount(), 2u) << "the templates root and the spawner";
+}
+
+TEST(Lifecycle, ObjectsMadeWhileDestroyingStartNextFrame) {
+    Journal j;  // outlives the scene, which writes to it while tearing down
+    Scene scene;
+    auto& dying = scene.CreateGameObject("Dying");
+    dying.AddComponent<Heir>().journal = &j;
+    scene.Step(kDelta);
+    scene.Destroy(dying);
+    scene.Step(kDelta);  // the heir is made at the end of this frame
+    EXPECT_EQ(j, (Journal{"h.Awake", "h.OnEnable"}));
+    j.clear();
+    scene.Step(kDelta);
+    EXPECT_EQ(j, (Journal{"h.Start", "h.Update", "h.LateUpdate"}));
+}
+
+TEST(Lifecycle, HooksAddedOrRemovedDuringAPhaseTakeEffectNextTime) {
+    Scene scene;
+    std::vector<std::string> ran;
+    Scene::HookId second = 0;
+    Scene::HookId first = scene.AddHook(Phase::Animation, [&] {
+        ran.push_back("first");
+        scene.RemoveHook(first);   // itself, while it runs
+        scene.RemoveHook(second);  // a later one of this phase
+        scene.AddHook(Phase::Animation, [&] { ran.push_back("added"); });
+    });
+    second = scene.AddHook(Phase::Animation, [&] { ran.push_back("second"); });
+    scene.Step(kDelta);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+    ran.clear();
+    scene.Step(kDelta);
+    EXPECT_EQ(ran, (std::vector<std::string>{"added"}));
 }
 
 }  // namespace
