@@ -156,6 +156,7 @@ struct GlBackend::Impl {
     bool ok = true;
     std::int64_t frame = 0;
 
+    std::unordered_map<unsigned, GLuint> litPrograms;  // by LitFeature bits
     GLuint litProgram = 0, depthProgram = 0, spriteProgram = 0, uiProgram = 0;
     GLint spriteFog = -1, uiScreen = -1;
     FrameSlot slots[kFramesInFlight];
@@ -205,6 +206,8 @@ struct GlBackend::Impl {
     ~Impl() {
         for (auto& [id, m] : meshes) FreeMesh(m);
         for (auto& [id, t] : textures) glDeleteTextures(1, &t.id);
+        for (auto& [key, p] : litPrograms)
+            if (p && p != litProgram) glDeleteProgram(p);
         GLuint programs[] = {litProgram, depthProgram, spriteProgram, uiProgram};
         for (GLuint p : programs)
             if (p) glDeleteProgram(p);
@@ -237,9 +240,9 @@ struct GlBackend::Impl {
         return s;
     }
 
-    GLuint Program(const char* what, std::string vs, std::string fs) {
-        std::string version = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                   : "#version 330 core\n";
+    GLuint Program(const char* what, std::string vs, std::string fs, const std::string& defines = {}) {
+        std::string version = (gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                    : "#version 330 core\n") + defines;
         std::string fsVersion = gles ? version + "precision highp sampler2DShadow;\n" : version;
         GLuint v = CompileStage(GL_VERTEX_SHADER, version + vs, what);
         GLuint f = CompileStage(GL_FRAGMENT_SHADER, fsVersion + fs, what);
@@ -276,10 +279,52 @@ struct GlBackend::Impl {
         return p;
     }
 
+    enum LitFeature : unsigned {
+        kUnlit = 1, kMainTex = 2, kEmissionMap = 4, kGloss = 8, kRim = 16, kHardShadows = 32, kSoftShadows = 64,
+        kMelt = 128,
+    };
+
+    // The lit shader with only the features in `key`, built on first use; a
+    // variant that fails to build falls back to the plain one.
+    GLuint LitProgram(unsigned key) {
+        auto it = litPrograms.find(key);
+        if (it != litPrograms.end()) return it->second;
+        static const std::pair<unsigned, const char*> names[] = {
+            {kUnlit, "#define UNLIT\n"}, {kMainTex, "#define MAIN_TEX\n"}, {kEmissionMap, "#define EMISSION_MAP\n"},
+            {kGloss, "#define GLOSS\n"}, {kRim, "#define RIM\n"},       {kMelt, "#define MELT\n"}};
+        std::string defines;
+        for (const auto& [bit, line] : names)
+            if (key & bit) defines += line;
+        defines += key & kSoftShadows ? "#define SHADOWS 2\n" : key & kHardShadows ? "#define SHADOWS 1\n" : "#define SHADOWS 0\n";
+        using namespace glsl;
+        std::string block = kFrameBlock, material = kMaterialBlock;
+        bool wasOk = ok;
+        GLuint p = Program("lit", block + material + kLitVertex, block + material + kLitFragment, defines);
+        if (!ok && key != 0) {
+            glDeleteProgram(p);
+            ok = wasOk;
+            p = LitProgram(0);
+        }
+        litPrograms[key] = p;
+        return p;
+    }
+
+    // What the material's shader needs, with the frame's shadow mode.
+    unsigned LitKey(const Material& m, unsigned shadowBits) const {
+        unsigned key = m.shader() == "unlit" ? unsigned(kUnlit) : shadowBits;
+        if (m.GetTexture("_MainTex")) key |= kMainTex;
+        if (m.GetTexture("_EmissionMap")) key |= kEmissionMap;
+        if (key & kUnlit) return key;
+        if (m.GetFloat("_Glossiness") > 0) key |= kGloss;
+        if (m.GetFloat("_Rim") != 0) key |= kRim;
+        if (m.HasProperty("_ManualControl")) key |= kMelt;
+        return key;
+    }
+
     void Setup() {
         using namespace glsl;
         std::string block = kFrameBlock, material = kMaterialBlock;
-        litProgram = Program("lit", block + material + kLitVertex, block + material + kLitFragment);
+        litProgram = LitProgram(0);
         depthProgram = Program("shadow", block + kDepthVertex, kDepthFragment);
         spriteProgram = Program("sprite", block + kSpriteVertex, block + kSdfFunction + kSpriteFragment);
         uiProgram = Program("ui", kUiVertex, std::string(kSdfFunction) + kUiFragment);
@@ -329,8 +374,10 @@ struct GlBackend::Impl {
 
         glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        // 16 bits resolve a thousandth of a texel's bias over the light's
+        // depth range, at half the memory and bandwidth of 24.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -403,8 +450,18 @@ struct GlBackend::Impl {
         if (!g.id) glGenTextures(1, &g.id);
         glBindTexture(GL_TEXTURE_2D, g.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     t->pixels().data());
+        if (t->alphaOnly) {
+            // One byte a texel instead of four: the glyph atlas is 1 MB
+            // rather than 4 in the driver. Read back as (1, 1, 1, a).
+            std::vector<std::uint8_t> alpha(std::size_t(t->width()) * std::size_t(t->height()));
+            for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = t->pixels()[i * 4 + 3];
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width(), t->height(), 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+            const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            for (int c = 0; c < 4; ++c) glTexParameteri(GL_TEXTURE_2D, GLenum(GL_TEXTURE_SWIZZLE_R + c), swizzle[c]);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         t->pixels().data());
+        }
         GLint filter = t->linearFilter ? GL_LINEAR : GL_NEAREST;
         GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -422,7 +479,7 @@ struct GlBackend::Impl {
 
     // Appends the material's block to this frame's uniform bytes once and
     // returns where it sits.
-    GLintptr MaterialBlockFor(const Material& m) {
+    GLintptr MaterialBlockFor(const Material& m, const Mesh& mesh) {
         auto [it, added] = materialBlocks.try_emplace(m.id(), 0);
         if (!added) return it->second;
         MaterialBlock b;
@@ -430,7 +487,15 @@ struct GlBackend::Impl {
         b.emission = V(m.GetColor("_EmissionColor"));
         b.params = {m.GetFloat("_Rim"), std::clamp(m.GetFloat("_Glossiness"), 0.0f, 1.0f),
                     m.GetTexture("_MainTex") ? 1.0f : 0.0f, m.shader() == "unlit" ? 1.0f : 0.0f};
-        b.params2 = {m.GetTexture("_EmissionMap") ? 1.0f : 0.0f, 0, 0, 0};
+        b.params2 = {m.GetTexture("_EmissionMap") ? 1.0f : 0.0f, 1, 0, 0};
+        if (m.HasProperty("_ManualControl")) {
+            // The melt line as a share of the mesh's height (a melting block
+            // has a material of its own, so its mesh is the one drawn with it).
+            Bounds bounds = mesh.bounds();
+            b.params2.y = std::clamp(m.GetFloat("_ManualControl"), 0.0f, 1.0f);
+            b.params2.z = bounds.min.y;
+            b.params2.w = 1.0f / std::max(1e-4f, bounds.size().y);
+        }
         it->second = AppendUniforms(&b, sizeof b);
         return it->second;
     }
@@ -551,7 +616,7 @@ struct GlBackend::Impl {
                 if (!out.empty() && out.back().mesh == d.mesh && out.back().material == d.material) {
                     ++out.back().count;
                 } else {
-                    out.push_back({d.mesh, d.material, int(instances.size()), 1, MaterialBlockFor(*d.material)});
+                    out.push_back({d.mesh, d.material, int(instances.size()), 1, MaterialBlockFor(*d.material, *d.mesh)});
                 }
                 instances.push_back(d.model);
             }
@@ -1029,6 +1094,7 @@ struct GlBackend::Impl {
         Color bg = cam ? cam->backgroundColor : Color{0, 0, 0, 1};
         Vec3 eye{0};
         bool shadows = false;
+        unsigned shadowBits = 0;
         if (cam) {
             static const RenderSettings defaults;
             const RenderSettings* rs = &defaults;
@@ -1068,6 +1134,7 @@ struct GlBackend::Impl {
             shadowRedraw = false;
             shadows = light && light->shadows && light->shadowStrength > 0 && PrepareShadows(q, *cam, *rs, lightDir);
             frameBlock.cameraPos.w = shadows ? 1.0f : 0.0f;
+            shadowBits = !shadows ? 0u : rs->softShadows ? unsigned(kSoftShadows) : unsigned(kHardShadows);
             std::memcpy(uniformBytes.data(), &frameBlock, sizeof frameBlock);
             Upload(slot->uniforms, GL_UNIFORM_BUFFER, uniformBytes.data(), uniformBytes.size());
             glBindBufferRange(GL_UNIFORM_BUFFER, 0, slot->uniforms.id, 0, sizeof frameBlock);
@@ -1107,8 +1174,13 @@ struct GlBackend::Impl {
             glCullFace(GL_BACK);
             glFrontFace(GL_CW);  // our triangles are clockwise from the front
             glDisable(GL_BLEND);
-            glUseProgram(litProgram);
+            GLuint current = 0;
+            auto useLit = [&](const Batch& b) {
+                GLuint p = LitProgram(LitKey(*b.material, shadowBits));
+                if (p != current) glUseProgram(current = p);
+            };
             for (const Batch& b : opaque) {
+                useLit(b);
                 BindMaterial(b);
                 DrawBatch(b);
             }
@@ -1126,8 +1198,9 @@ struct GlBackend::Impl {
             DrawSprites(0, 1);
             if (!transparent.empty()) {
                 glEnable(GL_CULL_FACE);
-                glUseProgram(litProgram);
+                current = 0;
                 for (const Batch& b : transparent) {
+                    useLit(b);
                     BindMaterial(b);
                     DrawBatch(b);
                 }
@@ -1173,20 +1246,24 @@ void GlBackend::RenderUi(const DrawList2D& ui) {
 
 bool GlBackend::ReadPixels(PixelImage& out) {
     int w = std::max(1, Screen::width()), h = std::max(1, Screen::height());
-    std::vector<std::uint8_t> raw(std::size_t(w) * std::size_t(h) * 4);
+    // Read straight into the image and flip it in place: one frame-sized
+    // buffer rather than two at the moment of the screenshot.
+    out.pixels.resize(std::size_t(w) * std::size_t(h) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
     if (glGetError() != GL_NO_ERROR) {
         Log::Error("render", "SCREENSHOT: reading the frame back failed");
+        out.pixels.clear();
         return false;
     }
     out.width = w;
     out.height = h;
-    out.pixels.resize(raw.size());
     std::size_t row = std::size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(raw.data() + std::size_t(h - 1 - y) * row, row, out.pixels.data() + std::size_t(y) * row);
+    for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(out.pixels.begin() + std::ptrdiff_t(std::size_t(y) * row),
+                         out.pixels.begin() + std::ptrdiff_t(std::size_t(y + 1) * row),
+                         out.pixels.begin() + std::ptrdiff_t(std::size_t(h - 1 - y) * row));
     return true;
 }
 
