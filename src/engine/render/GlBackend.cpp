@@ -280,8 +280,7 @@ struct GlBackend::Impl {
     }
 
     enum LitFeature : unsigned {
-        kUnlit = 1, kMainTex = 2, kEmissionMap = 4, kGloss = 8, kRim = 16, kHardShadows = 32, kSoftShadows = 64,
-        kMelt = 128,
+        kUnlit = 1, kMainTex = 2, kEmissionMap = 4, kGloss = 8, kRim = 16, kShadows = 32, kMelt = 64,
     };
 
     // The lit shader with only the features in `key`, built on first use; a
@@ -291,11 +290,11 @@ struct GlBackend::Impl {
         if (it != litPrograms.end()) return it->second;
         static const std::pair<unsigned, const char*> names[] = {
             {kUnlit, "#define UNLIT\n"}, {kMainTex, "#define MAIN_TEX\n"}, {kEmissionMap, "#define EMISSION_MAP\n"},
-            {kGloss, "#define GLOSS\n"}, {kRim, "#define RIM\n"},       {kMelt, "#define MELT\n"}};
+            {kGloss, "#define GLOSS\n"}, {kRim, "#define RIM\n"},       {kShadows, "#define SHADOWS\n"},
+            {kMelt, "#define MELT\n"}};
         std::string defines;
         for (const auto& [bit, line] : names)
             if (key & bit) defines += line;
-        defines += key & kSoftShadows ? "#define SHADOWS 2\n" : key & kHardShadows ? "#define SHADOWS 1\n" : "#define SHADOWS 0\n";
         using namespace glsl;
         std::string block = kFrameBlock, material = kMaterialBlock;
         bool wasOk = ok;
@@ -319,6 +318,17 @@ struct GlBackend::Impl {
         if (m.GetFloat("_Rim") != 0) key |= kRim;
         if (m.HasProperty("_ManualControl")) key |= kMelt;
         return key;
+    }
+
+    // Soft shadows: the sampler's linear filter blends four compared texels.
+    int shadowFilter = -1;
+    void SetShadowFilter(bool soft) {
+        if (shadowFilter == int(soft)) return;
+        shadowFilter = int(soft);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, soft ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, soft ? GL_LINEAR : GL_NEAREST);
     }
 
     void Setup() {
@@ -1134,7 +1144,8 @@ struct GlBackend::Impl {
             shadowRedraw = false;
             shadows = light && light->shadows && light->shadowStrength > 0 && PrepareShadows(q, *cam, *rs, lightDir);
             frameBlock.cameraPos.w = shadows ? 1.0f : 0.0f;
-            shadowBits = !shadows ? 0u : rs->softShadows ? unsigned(kSoftShadows) : unsigned(kHardShadows);
+            shadowBits = shadows ? unsigned(kShadows) : 0u;
+            SetShadowFilter(rs->softShadows);
             std::memcpy(uniformBytes.data(), &frameBlock, sizeof frameBlock);
             Upload(slot->uniforms, GL_UNIFORM_BUFFER, uniformBytes.data(), uniformBytes.size());
             glBindBufferRange(GL_UNIFORM_BUFFER, 0, slot->uniforms.id, 0, sizeof frameBlock);

@@ -73,7 +73,7 @@ void main() {
 // Compiled per feature set (GlBackend prepends the #defines a material
 // needs): the software rasteriser runs both sides of every branch under a
 // mask, so features a material lacks must not be in its shader at all.
-//   UNLIT, MAIN_TEX, EMISSION_MAP, GLOSS, RIM, SHADOWS (1 one tap, 2 two), MELT
+//   UNLIT, MAIN_TEX, EMISSION_MAP, GLOSS, RIM, SHADOWS, MELT
 inline constexpr const char* kLitFragment = R"(
 uniform sampler2D uMainTex;
 uniform sampler2D uEmissionMap;
@@ -89,21 +89,16 @@ in float vHeight;
 #endif
 out vec4 fragColor;
 
-#if SHADOWS > 0
+#ifdef SHADOWS
+// One comparison: with linear filtering the sampler blends four compared
+// texels (a soft edge), with nearest it gives the hard one. Each further tap
+// would cost a tenth of the frame.
 float Shadow(vec3 n, vec3 toLight) {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     float texel = uFogParams.z;
     float bias = texel * (0.6 + 1.5 * (1.0 - clamp(dot(n, toLight), 0.0, 1.0)));
     float z = p.z - bias;
-#if SHADOWS == 1
     float s = texture(uShadowMap, vec3(p.xy, z));
-#else
-    // Two bilinear comparisons a texel apart across the diagonal: a softer
-    // edge for one tap more (each tap is a large share of the shader's cost).
-    float s = texture(uShadowMap, vec3(p.xy + vec2( 0.7,  0.35) * texel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.7, -0.35) * texel, z));
-    s *= 0.5;
-#endif
     // Outside the map (or beyond its far plane) nothing is shadowed.
     bool outside = p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0;
     return outside ? 1.0 : mix(1.0, s, uLightColor.a);
@@ -127,7 +122,7 @@ void main() {
     float ndl = dot(n, toLight);
     // Wrapped diffuse keeps the dark side soft, as phone games like it.
     float wrapped = clamp((ndl + 0.35) / 1.35, 0.0, 1.0);
-#if SHADOWS > 0
+#ifdef SHADOWS
     float lit = Shadow(n, toLight);
 #else
     float lit = 1.0;
