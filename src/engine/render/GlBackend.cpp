@@ -81,6 +81,10 @@ constexpr std::int64_t kEvictAfterFrames = 240;
 // software rasteriser with no real swap would otherwise queue frame after
 // frame, each holding its binned triangles (hundreds of MB).
 constexpr int kFramesInFlight = 1;
+// A software rasteriser bins a whole frame before it shades any of it; handing
+// it the opaque pass in parts of this many triangles lets its threads shade
+// one part while this thread bins the next (about 1.5 ms of 13 at 540x960).
+constexpr long kFlushTriangles = 4000;
 
 const void* Offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
@@ -1190,10 +1194,16 @@ struct GlBackend::Impl {
                 GLuint p = LitProgram(LitKey(*b.material, shadowBits));
                 if (p != current) glUseProgram(current = p);
             };
+            long binned = 0;
             for (const Batch& b : opaque) {
                 useLit(b);
                 BindMaterial(b);
                 DrawBatch(b);
+                binned += long(b.mesh->indices.size() / 3) * b.count;
+                if (binned >= kFlushTriangles) {
+                    glFlush();
+                    binned = 0;
+                }
             }
             glDisable(GL_STENCIL_TEST);
             stats.batches = int(opaque.size() + transparent.size());
