@@ -14,6 +14,11 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 
+// Mesa leaves a few hundred bytes behind from a module it unloads, out of a
+// suppression's reach; leak checks cannot run in a GL process.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace engine {
 namespace {
 
