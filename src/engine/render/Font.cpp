@@ -51,6 +51,7 @@ GlyphAtlas& GlyphAtlas::Get() {
 
 GlyphAtlas::GlyphAtlas() : texture_(std::make_shared<Texture>(1024, 1024, Color{1, 1, 1, 0})) {
     texture_->linearFilter = true;
+    texture_->alphaOnly = true;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         Log::Error("render", "FONT: SDL_ttf failed to start: {0}", TTF_GetError());
         return;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -74,6 +75,16 @@ struct UiVertex {
 
 constexpr int kShadowSize = 1024;
 constexpr std::int64_t kEvictAfterFrames = 240;
+// Frames the driver may still be drawing while the next one is built. Each
+// has its own stream buffers, so filling them never waits on a frame in
+// flight, and waiting for the oldest frame's fence bounds the queue: a
+// software rasteriser with no real swap would otherwise queue frame after
+// frame, each holding its binned triangles (hundreds of MB).
+constexpr int kFramesInFlight = 1;
+// A software rasteriser bins a whole frame before it shades any of it; handing
+// it the opaque pass in parts of this many triangles lets its threads shade
+// one part while this thread bins the next (about 1.5 ms of 13 at 540x960).
+constexpr long kFlushTriangles = 4000;
 
 const void* Offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
@@ -115,10 +126,16 @@ struct GlBackend::Impl {
         std::uint64_t version = ~0ull;
         std::int64_t used = 0;
     };
-    struct GpuMaterial {
-        GLuint ubo = 0;
-        std::uint64_t version = ~0ull;
-        std::int64_t used = 0;
+    // A buffer kept at the largest size a frame has needed and refilled in
+    // place, so steady frames allocate nothing in the driver.
+    struct StreamBuffer {
+        GLuint id = 0;
+        GLsizeiptr capacity = 0;
+    };
+    struct FrameSlot {
+        GLsync fence = nullptr;
+        StreamBuffer instances, sprites, ui, uniforms;
+        GLuint spriteVao = 0, uiVao = 0;
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -130,6 +147,7 @@ struct GlBackend::Impl {
         const Material* material;
         int first;
         int count;
+        GLintptr uniforms = 0;  // the material's block in this frame's uniform buffer
     };
     struct SpriteRun {
         const Texture* texture;
@@ -142,14 +160,18 @@ struct GlBackend::Impl {
     bool ok = true;
     std::int64_t frame = 0;
 
+    std::unordered_map<unsigned, GLuint> litPrograms;  // by LitFeature bits
     GLuint litProgram = 0, depthProgram = 0, spriteProgram = 0, uiProgram = 0;
     GLint spriteFog = -1, uiScreen = -1;
-    GLuint frameUbo = 0, instanceVbo = 0;
-    GLuint spriteVao = 0, spriteVbo = 0, uiVao = 0, uiVbo = 0;
+    FrameSlot slots[kFramesInFlight];
+    FrameSlot* slot = &slots[0];
+    GLintptr uniformAlign = 256;
     GLuint shadowFbo = 0, shadowTex = 0;
 
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
-    std::unordered_map<std::uint64_t, GpuMaterial> materials;
+    // This frame's uniform blocks: the frame's at 0, then one per material.
+    std::vector<std::uint8_t> uniformBytes;
+    std::unordered_map<std::uint64_t, GLintptr> materialBlocks;
     std::unordered_map<std::uint64_t, GpuTexture> textures;
     Texture white{1, 1};
     Texture dot{64, 64};
@@ -159,6 +181,10 @@ struct GlBackend::Impl {
     std::vector<Batch> opaque, transparent, casters;
     std::vector<SpriteVertex> sprites;
     std::vector<SpriteRun> spriteRuns;
+    // Runs of the three sprite passes: in the scene's depth, over the
+    // see-through meshes, and on top of everything.
+    std::size_t spritePass[4] = {0, 0, 0, 0};
+    std::size_t runFloor = 0;  // runs below this belong to an earlier pass
     std::vector<UiVertex> ui;
     int drawCalls = 0;
     int culled = 0;
@@ -183,15 +209,19 @@ struct GlBackend::Impl {
 
     ~Impl() {
         for (auto& [id, m] : meshes) FreeMesh(m);
-        for (auto& [id, m] : materials) glDeleteBuffers(1, &m.ubo);
         for (auto& [id, t] : textures) glDeleteTextures(1, &t.id);
+        for (auto& [key, p] : litPrograms)
+            if (p && p != litProgram) glDeleteProgram(p);
         GLuint programs[] = {litProgram, depthProgram, spriteProgram, uiProgram};
         for (GLuint p : programs)
             if (p) glDeleteProgram(p);
-        GLuint buffers[] = {frameUbo, instanceVbo, spriteVbo, uiVbo};
-        glDeleteBuffers(4, buffers);
-        GLuint vaos[] = {spriteVao, uiVao};
-        glDeleteVertexArrays(2, vaos);
+        for (FrameSlot& f : slots) {
+            if (f.fence) glDeleteSync(f.fence);
+            GLuint buffers[] = {f.instances.id, f.sprites.id, f.ui.id, f.uniforms.id};
+            glDeleteBuffers(4, buffers);
+            GLuint vaos[] = {f.spriteVao, f.uiVao};
+            glDeleteVertexArrays(2, vaos);
+        }
         glDeleteFramebuffers(1, &shadowFbo);
         glDeleteTextures(1, &shadowTex);
     }
@@ -214,9 +244,9 @@ struct GlBackend::Impl {
         return s;
     }
 
-    GLuint Program(const char* what, std::string vs, std::string fs) {
-        std::string version = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                   : "#version 330 core\n";
+    GLuint Program(const char* what, std::string vs, std::string fs, const std::string& defines = {}) {
+        std::string version = (gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                    : "#version 330 core\n") + defines;
         std::string fsVersion = gles ? version + "precision highp sampler2DShadow;\n" : version;
         GLuint v = CompileStage(GL_VERTEX_SHADER, version + vs, what);
         GLuint f = CompileStage(GL_FRAGMENT_SHADER, fsVersion + fs, what);
@@ -253,57 +283,115 @@ struct GlBackend::Impl {
         return p;
     }
 
+    enum LitFeature : unsigned {
+        kUnlit = 1, kMainTex = 2, kEmissionMap = 4, kGloss = 8, kRim = 16, kShadows = 32, kMelt = 64,
+    };
+
+    // The lit shader with only the features in `key`, built on first use; a
+    // variant that fails to build falls back to the plain one.
+    GLuint LitProgram(unsigned key) {
+        auto it = litPrograms.find(key);
+        if (it != litPrograms.end()) return it->second;
+        static const std::pair<unsigned, const char*> names[] = {
+            {kUnlit, "#define UNLIT\n"}, {kMainTex, "#define MAIN_TEX\n"}, {kEmissionMap, "#define EMISSION_MAP\n"},
+            {kGloss, "#define GLOSS\n"}, {kRim, "#define RIM\n"},       {kShadows, "#define SHADOWS\n"},
+            {kMelt, "#define MELT\n"}};
+        std::string defines;
+        for (const auto& [bit, line] : names)
+            if (key & bit) defines += line;
+        using namespace glsl;
+        std::string block = kFrameBlock, material = kMaterialBlock;
+        bool wasOk = ok;
+        GLuint p = Program("lit", block + material + kLitVertex, block + material + kLitFragment, defines);
+        if (!ok && key != 0) {
+            glDeleteProgram(p);
+            ok = wasOk;
+            p = LitProgram(0);
+        }
+        litPrograms[key] = p;
+        return p;
+    }
+
+    // What the material's shader needs, with the frame's shadow mode.
+    unsigned LitKey(const Material& m, unsigned shadowBits) const {
+        unsigned key = m.shader() == "unlit" ? unsigned(kUnlit) : shadowBits;
+        if (m.GetTexture("_MainTex")) key |= kMainTex;
+        if (m.GetTexture("_EmissionMap")) key |= kEmissionMap;
+        if (key & kUnlit) return key;
+        if (m.GetFloat("_Glossiness") > 0) key |= kGloss;
+        if (m.GetFloat("_Rim") != 0) key |= kRim;
+        if (m.HasProperty("_ManualControl")) key |= kMelt;
+        return key;
+    }
+
+    // Soft shadows: the sampler's linear filter blends four compared texels.
+    int shadowFilter = -1;
+    void SetShadowFilter(bool soft) {
+        if (shadowFilter == int(soft)) return;
+        shadowFilter = int(soft);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, soft ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, soft ? GL_LINEAR : GL_NEAREST);
+    }
+
     void Setup() {
         using namespace glsl;
         std::string block = kFrameBlock, material = kMaterialBlock;
-        litProgram = Program("lit", block + material + kLitVertex, block + material + kLitFragment);
+        litProgram = LitProgram(0);
         depthProgram = Program("shadow", block + kDepthVertex, kDepthFragment);
         spriteProgram = Program("sprite", block + kSpriteVertex, block + kSdfFunction + kSpriteFragment);
         uiProgram = Program("ui", kUiVertex, std::string(kSdfFunction) + kUiFragment);
         spriteFog = glGetUniformLocation(spriteProgram, "uFogAmount");
         uiScreen = glGetUniformLocation(uiProgram, "uScreen");
 
-        glGenBuffers(1, &frameUbo);
-        glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
-        glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
-        glGenBuffers(1, &instanceVbo);
+        GLint align = 0;
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+        uniformAlign = std::max<GLintptr>(GLintptr(sizeof(Vec4)), align);
+        for (FrameSlot& f : slots) {
+            GLuint buffers[4];
+            glGenBuffers(4, buffers);
+            f.instances.id = buffers[0];
+            f.sprites.id = buffers[1];
+            f.ui.id = buffers[2];
+            f.uniforms.id = buffers[3];
+            glGenVertexArrays(1, &f.spriteVao);
+            glBindVertexArray(f.spriteVao);
+            glBindBuffer(GL_ARRAY_BUFFER, f.sprites.id);
+            auto sAttr = [](GLuint i, GLint n, std::size_t off) {
+                glEnableVertexAttribArray(i);
+                glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), Offset(off));
+            };
+            sAttr(0, 3, offsetof(SpriteVertex, pos));
+            sAttr(1, 2, offsetof(SpriteVertex, uv));
+            sAttr(2, 4, offsetof(SpriteVertex, color));
+            sAttr(3, 4, offsetof(SpriteVertex, outline));
+            sAttr(4, 2, offsetof(SpriteVertex, sdf));
 
-        glGenVertexArrays(1, &spriteVao);
-        glGenBuffers(1, &spriteVbo);
-        glBindVertexArray(spriteVao);
-        glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
-        auto sAttr = [](GLuint i, GLint n, std::size_t off) {
-            glEnableVertexAttribArray(i);
-            glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), Offset(off));
-        };
-        sAttr(0, 3, offsetof(SpriteVertex, pos));
-        sAttr(1, 2, offsetof(SpriteVertex, uv));
-        sAttr(2, 4, offsetof(SpriteVertex, color));
-        sAttr(3, 4, offsetof(SpriteVertex, outline));
-        sAttr(4, 2, offsetof(SpriteVertex, sdf));
-
-        glGenVertexArrays(1, &uiVao);
-        glGenBuffers(1, &uiVbo);
-        glBindVertexArray(uiVao);
-        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-        auto uAttr = [](GLuint i, GLint n, std::size_t off) {
-            glEnableVertexAttribArray(i);
-            glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(off));
-        };
-        uAttr(0, 2, offsetof(UiVertex, pos));
-        uAttr(1, 2, offsetof(UiVertex, local));
-        uAttr(2, 2, offsetof(UiVertex, half));
-        uAttr(3, 2, offsetof(UiVertex, uv));
-        uAttr(4, 4, offsetof(UiVertex, color));
-        uAttr(5, 4, offsetof(UiVertex, outline));
-        uAttr(6, 4, offsetof(UiVertex, shape));
-        uAttr(7, 4, offsetof(UiVertex, fill));
+            glGenVertexArrays(1, &f.uiVao);
+            glBindVertexArray(f.uiVao);
+            glBindBuffer(GL_ARRAY_BUFFER, f.ui.id);
+            auto uAttr = [](GLuint i, GLint n, std::size_t off) {
+                glEnableVertexAttribArray(i);
+                glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(off));
+            };
+            uAttr(0, 2, offsetof(UiVertex, pos));
+            uAttr(1, 2, offsetof(UiVertex, local));
+            uAttr(2, 2, offsetof(UiVertex, half));
+            uAttr(3, 2, offsetof(UiVertex, uv));
+            uAttr(4, 4, offsetof(UiVertex, color));
+            uAttr(5, 4, offsetof(UiVertex, outline));
+            uAttr(6, 4, offsetof(UiVertex, shape));
+            uAttr(7, 4, offsetof(UiVertex, fill));
+        }
         glBindVertexArray(0);
 
         glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        // 16 bits resolve a thousandth of a texel's bias over the light's
+        // depth range, at half the memory and bandwidth of 24.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -351,7 +439,6 @@ struct GlBackend::Impl {
             attr(2, 4, offsetof(Vertex, color));
             attr(3, 2, offsetof(Vertex, uv));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
             for (GLuint i = 0; i < 4; ++i) {
                 glEnableVertexAttribArray(4 + i);
                 glVertexAttribDivisor(4 + i, 1);
@@ -377,8 +464,18 @@ struct GlBackend::Impl {
         if (!g.id) glGenTextures(1, &g.id);
         glBindTexture(GL_TEXTURE_2D, g.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     t->pixels().data());
+        if (t->alphaOnly) {
+            // One byte a texel instead of four: the glyph atlas is 1 MB
+            // rather than 4 in the driver. Read back as (1, 1, 1, a).
+            std::vector<std::uint8_t> alpha(std::size_t(t->width()) * std::size_t(t->height()));
+            for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = t->pixels()[i * 4 + 3];
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width(), t->height(), 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+            const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            for (int c = 0; c < 4; ++c) glTexParameteri(GL_TEXTURE_2D, GLenum(GL_TEXTURE_SWIZZLE_R + c), swizzle[c]);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         t->pixels().data());
+        }
         GLint filter = t->linearFilter ? GL_LINEAR : GL_NEAREST;
         GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -394,22 +491,49 @@ struct GlBackend::Impl {
         glBindTexture(GL_TEXTURE_2D, TextureFor(t));
     }
 
-    void BindMaterial(const Material& m) {
-        GpuMaterial& g = materials[m.id()];
-        g.used = frame;
-        if (g.version != m.version()) {
-            if (!g.ubo) glGenBuffers(1, &g.ubo);
-            MaterialBlock b;
-            b.color = V(m.GetColor("_Color"));
-            b.emission = V(m.GetColor("_EmissionColor"));
-            b.params = {m.GetFloat("_Rim"), std::clamp(m.GetFloat("_Glossiness"), 0.0f, 1.0f),
-                        m.GetTexture("_MainTex") ? 1.0f : 0.0f, m.shader() == "unlit" ? 1.0f : 0.0f};
-            b.params2 = {m.GetTexture("_EmissionMap") ? 1.0f : 0.0f, 0, 0, 0};
-            glBindBuffer(GL_UNIFORM_BUFFER, g.ubo);
-            glBufferData(GL_UNIFORM_BUFFER, sizeof b, &b, GL_DYNAMIC_DRAW);
-            g.version = m.version();
+    // Appends the material's block to this frame's uniform bytes once and
+    // returns where it sits.
+    GLintptr MaterialBlockFor(const Material& m, const Mesh& mesh) {
+        auto [it, added] = materialBlocks.try_emplace(m.id(), 0);
+        if (!added) return it->second;
+        MaterialBlock b;
+        b.color = V(m.GetColor("_Color"));
+        b.emission = V(m.GetColor("_EmissionColor"));
+        b.params = {m.GetFloat("_Rim"), std::clamp(m.GetFloat("_Glossiness"), 0.0f, 1.0f),
+                    m.GetTexture("_MainTex") ? 1.0f : 0.0f, m.shader() == "unlit" ? 1.0f : 0.0f};
+        b.params2 = {m.GetTexture("_EmissionMap") ? 1.0f : 0.0f, 1, 0, 0};
+        if (m.HasProperty("_ManualControl")) {
+            // The melt line as a share of the mesh's height (a melting block
+            // has a material of its own, so its mesh is the one drawn with it).
+            Bounds bounds = mesh.bounds();
+            b.params2.y = std::clamp(m.GetFloat("_ManualControl"), 0.0f, 1.0f);
+            b.params2.z = bounds.min.y;
+            b.params2.w = 1.0f / std::max(1e-4f, bounds.size().y);
         }
-        glBindBufferBase(GL_UNIFORM_BUFFER, 1, g.ubo);
+        it->second = AppendUniforms(&b, sizeof b);
+        return it->second;
+    }
+
+    GLintptr AppendUniforms(const void* data, std::size_t bytes) {
+        std::size_t at = (uniformBytes.size() + std::size_t(uniformAlign) - 1) / std::size_t(uniformAlign) *
+                         std::size_t(uniformAlign);
+        uniformBytes.resize(at + bytes);
+        std::memcpy(uniformBytes.data() + at, data, bytes);
+        return GLintptr(at);
+    }
+
+    void Upload(StreamBuffer& b, GLenum target, const void* data, std::size_t bytes) {
+        glBindBuffer(target, b.id);
+        if (GLsizeiptr(bytes) > b.capacity) {
+            b.capacity = std::max<GLsizeiptr>(GLsizeiptr(bytes), b.capacity * 3 / 2);
+            glBufferData(target, b.capacity, nullptr, GL_STREAM_DRAW);
+        }
+        if (bytes) glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+    }
+
+    void BindMaterial(const Batch& batch) {
+        const Material& m = *batch.material;
+        glBindBufferRange(GL_UNIFORM_BUFFER, 1, slot->uniforms.id, batch.uniforms, sizeof(MaterialBlock));
         BindTexture(0, m.GetTexture("_MainTex"));
         BindTexture(1, m.GetTexture("_EmissionMap"));
         int comp = m.HasProperty("_StencilComp") ? m.GetInt("_StencilComp") : int(CompareFunction::Always);
@@ -423,21 +547,14 @@ struct GlBackend::Impl {
         }
     }
 
-    // Frees GPU copies nothing has drawn for a while (meshes or materials that
-    // were released, glyph atlases replaced).
+    // Frees GPU copies nothing has drawn for a while (meshes that were
+    // released, glyph atlases replaced).
     void Evict() {
         if (frame % 60 != 0) return;
         for (auto it = meshes.begin(); it != meshes.end();)
             if (frame - it->second.used > kEvictAfterFrames) {
                 FreeMesh(it->second);
                 it = meshes.erase(it);
-            } else {
-                ++it;
-            }
-        for (auto it = materials.begin(); it != materials.end();)
-            if (frame - it->second.used > kEvictAfterFrames) {
-                glDeleteBuffers(1, &it->second.ubo);
-                it = materials.erase(it);
             } else {
                 ++it;
             }
@@ -513,7 +630,7 @@ struct GlBackend::Impl {
                 if (!out.empty() && out.back().mesh == d.mesh && out.back().material == d.material) {
                     ++out.back().count;
                 } else {
-                    out.push_back({d.mesh, d.material, int(instances.size()), 1});
+                    out.push_back({d.mesh, d.material, int(instances.size()), 1, MaterialBlockFor(*d.material, *d.mesh)});
                 }
                 instances.push_back(d.model);
             }
@@ -535,15 +652,13 @@ struct GlBackend::Impl {
                 casters.push_back({d.mesh, nullptr, int(instances.size()), 1});
             instances.push_back(d.model);
         }
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Mat4)), instances.data(),
-                     GL_STREAM_DRAW);
+        Upload(slot->instances, GL_ARRAY_BUFFER, instances.data(), instances.size() * sizeof(Mat4));
     }
 
     void DrawBatch(const Batch& b) {
         GpuMesh& g = MeshFor(*b.mesh);
         glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, slot->instances.id);
         for (GLuint i = 0; i < 4; ++i)
             glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
                                   Offset(std::size_t(b.first) * sizeof(Mat4) + i * sizeof(Vec4)));
@@ -553,8 +668,10 @@ struct GlBackend::Impl {
 
     // [SECTION] Shadows
 
-    // Fits the light's view around the casters near what the camera looks at.
-    bool ShadowPass(const RenderQueue& q, const Camera& cam, const RenderSettings& rs, Vec3 lightDir) {
+    // Fits the light's view around the casters near what the camera looks at;
+    // false when nothing casts. Sets shadowRedraw when the map is out of date.
+    bool shadowRedraw = false;
+    bool PrepareShadows(const RenderQueue& q, const Camera& cam, const RenderSettings& rs, Vec3 lightDir) {
         if (!shadowFbo || casters.empty()) return false;
         Vec3 eye = cam.transform().position();
         Vec3 forward = cam.transform().forward();
@@ -599,16 +716,17 @@ struct GlBackend::Impl {
         bool same = shadowValid && casterKey == lastCasterKey && frameBlock.lightViewProj == lastLightViewProj &&
                     instances.size() - firstCaster == lastCasterMatrices.size() &&
                     std::equal(lastCasterMatrices.begin(), lastCasterMatrices.end(), instances.begin() + long(firstCaster));
+        shadowRedraw = !same;
         if (same) return true;
         lastCasterKey = std::move(casterKey);
         lastLightViewProj = frameBlock.lightViewProj;
         lastCasterMatrices.assign(instances.begin() + long(firstCaster), instances.end());
         shadowValid = true;
-        ++shadowRenders;
+        return true;
+    }
 
-        glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
-        glBufferData(GL_UNIFORM_BUFFER, sizeof frameBlock, &frameBlock, GL_DYNAMIC_DRAW);
-        glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameUbo);
+    void DrawShadowMap() {
+        ++shadowRenders;
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, kShadowSize, kShadowSize);
         glEnable(GL_DEPTH_TEST);  // without the test GL writes no depth at all
@@ -627,7 +745,6 @@ struct GlBackend::Impl {
         glDisable(GL_POLYGON_OFFSET_FILL);
         glCullFace(GL_BACK);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return true;
     }
 
     // [SECTION] Sprites
@@ -642,7 +759,7 @@ struct GlBackend::Impl {
     }
 
     void AddRun(const Texture* t, bool additive, int vertices) {
-        if (!spriteRuns.empty() && spriteRuns.back().texture == t && spriteRuns.back().additive == additive)
+        if (spriteRuns.size() > runFloor && spriteRuns.back().texture == t && spriteRuns.back().additive == additive)
             spriteRuns.back().count += vertices;
         else
             spriteRuns.push_back({t, additive, int(sprites.size()) - vertices, vertices});
@@ -766,15 +883,18 @@ struct GlBackend::Impl {
         }
     }
 
-    void DrawSprites(float fog) {
-        if (sprites.empty()) return;
+    void BeginSpritePass(int pass) {
+        spritePass[pass] = spriteRuns.size();
+        runFloor = spriteRuns.size();
+    }
+
+    void DrawSprites(int pass, float fog) {
+        if (spritePass[pass] == spritePass[pass + 1]) return;
         glUseProgram(spriteProgram);
         glUniform1f(spriteFog, fog);
-        glBindVertexArray(spriteVao);
-        glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sprites.size() * sizeof(SpriteVertex)), sprites.data(),
-                     GL_STREAM_DRAW);
-        for (const SpriteRun& run : spriteRuns) {
+        glBindVertexArray(slot->spriteVao);
+        for (std::size_t r = spritePass[pass]; r < spritePass[pass + 1]; ++r) {
+            const SpriteRun& run = spriteRuns[r];
             if (run.count <= 0) continue;
             BindTexture(0, run.texture);
             if (run.additive)
@@ -785,8 +905,6 @@ struct GlBackend::Impl {
             ++drawCalls;
         }
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        sprites.clear();
-        spriteRuns.clear();
     }
 
     // [SECTION] UI
@@ -944,9 +1062,8 @@ struct GlBackend::Impl {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(uiProgram);
         glUniform2f(uiScreen, float(std::max(1, Screen::width())), float(std::max(1, Screen::height())));
-        glBindVertexArray(uiVao);
-        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.size() * sizeof(UiVertex)), ui.data(), GL_STREAM_DRAW);
+        glBindVertexArray(slot->uiVao);
+        Upload(slot->ui, GL_ARRAY_BUFFER, ui.data(), ui.size() * sizeof(UiVertex));
         BindTexture(1, &GlyphAtlas::Get().texture());
         float sx = float(width) / float(std::max(1, Screen::width()));
         float sy = float(height) / float(std::max(1, Screen::height()));
@@ -969,22 +1086,29 @@ struct GlBackend::Impl {
 
     // [SECTION] Frame
 
-    void Render(RenderBackend& owner, Scene& scene, const Camera* cam, const RenderQueue& q, const DrawList2D* list,
-                FrameStats& stats) {
+    // Waits until the frame that last used this slot's buffers is drawn.
+    void BeginFrame() {
+        slot = &slots[frame % kFramesInFlight];
+        if (!slot->fence) return;
+        // A second is far beyond any frame; past it, draw on rather than hang.
+        glClientWaitSync(slot->fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        glDeleteSync(slot->fence);
+        slot->fence = nullptr;
+    }
+
+    void EndFrame() {
+        slot->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         ++frame;
+    }
+
+    void Render(Scene& scene, const Camera* cam, const RenderQueue& q, const DrawList2D* list, FrameStats& stats) {
+        BeginFrame();
         drawCalls = 0;
         int width = std::max(1, Screen::width()), height = std::max(1, Screen::height());
-        (void)owner;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
-        glDepthMask(GL_TRUE);
-        glStencilMask(0xFF);
-        glDisable(GL_SCISSOR_TEST);
         Color bg = cam ? cam->backgroundColor : Color{0, 0, 0, 1};
-        glClearColor(bg.r, bg.g, bg.b, 1);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
+        Vec3 eye{0};
+        bool shadows = false;
+        unsigned shadowBits = 0;
         if (cam) {
             static const RenderSettings defaults;
             const RenderSettings* rs = &defaults;
@@ -1000,7 +1124,7 @@ struct GlBackend::Impl {
                     break;
                 }
             Vec3 lightDir = light ? light->transform().forward() : glm::normalize(Vec3(0.3f, -1.0f, 0.45f));
-            Vec3 eye = cam->transform().position();
+            eye = cam->transform().position();
             frameBlock = {};
             frameBlock.viewProj = cam->ViewProjection();
             frameBlock.cameraPos = Vec4(eye, 0);
@@ -1015,14 +1139,46 @@ struct GlBackend::Impl {
             frameBlock.fogParams = Vec4(rs->fogStart, 1.0f / span, 0, rs->softShadows ? 1.0f : 0.0f);
             frameBlock.rimColor = V(rs->rimColor);
 
+            // Everything the frame draws goes up in one upload per buffer
+            // before the first draw.
+            uniformBytes.clear();
+            materialBlocks.clear();
+            AppendUniforms(&frameBlock, sizeof frameBlock);  // patched below
             BuildBatches(q, *cam);
-            bool shadows = light && light->shadows && light->shadowStrength > 0 && ShadowPass(q, *cam, *rs, lightDir);
+            shadowRedraw = false;
+            shadows = light && light->shadows && light->shadowStrength > 0 && PrepareShadows(q, *cam, *rs, lightDir);
             frameBlock.cameraPos.w = shadows ? 1.0f : 0.0f;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, width, height);
-            glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
-            glBufferData(GL_UNIFORM_BUFFER, sizeof frameBlock, &frameBlock, GL_DYNAMIC_DRAW);
-            glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameUbo);
+            shadowBits = shadows ? unsigned(kShadows) : 0u;
+            SetShadowFilter(rs->softShadows);
+            std::memcpy(uniformBytes.data(), &frameBlock, sizeof frameBlock);
+            Upload(slot->uniforms, GL_UNIFORM_BUFFER, uniformBytes.data(), uniformBytes.size());
+            glBindBufferRange(GL_UNIFORM_BUFFER, 0, slot->uniforms.id, 0, sizeof frameBlock);
+
+            sprites.clear();
+            spriteRuns.clear();
+            BeginSpritePass(0);
+            BuildLines(q.lines, false, eye);
+            BuildTexts(q.texts);
+            BeginSpritePass(1);
+            BuildBillboards(q.billboards, *cam);
+            BeginSpritePass(2);
+            BuildLines(q.lines, true, eye);
+            BeginSpritePass(3);
+            if (!sprites.empty()) Upload(slot->sprites, GL_ARRAY_BUFFER, sprites.data(), sprites.size() * sizeof(SpriteVertex));
+
+            if (shadowRedraw) DrawShadowMap();
+        }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+        if (cam) {
             glActiveTexture(GL_TEXTURE2);
             glBindTexture(GL_TEXTURE_2D, shadowTex);
 
@@ -1033,10 +1189,21 @@ struct GlBackend::Impl {
             glCullFace(GL_BACK);
             glFrontFace(GL_CW);  // our triangles are clockwise from the front
             glDisable(GL_BLEND);
-            glUseProgram(litProgram);
+            GLuint current = 0;
+            auto useLit = [&](const Batch& b) {
+                GLuint p = LitProgram(LitKey(*b.material, shadowBits));
+                if (p != current) glUseProgram(current = p);
+            };
+            long binned = 0;
             for (const Batch& b : opaque) {
-                BindMaterial(*b.material);
+                useLit(b);
+                BindMaterial(b);
                 DrawBatch(b);
+                binned += long(b.mesh->indices.size() / 3) * b.count;
+                if (binned >= kFlushTriangles) {
+                    glFlush();
+                    binned = 0;
+                }
             }
             glDisable(GL_STENCIL_TEST);
             stats.batches = int(opaque.size() + transparent.size());
@@ -1049,24 +1216,21 @@ struct GlBackend::Impl {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDisable(GL_CULL_FACE);
             glDepthMask(GL_FALSE);
-            BuildLines(q.lines, false, eye);
-            BuildTexts(q.texts);
-            DrawSprites(1);
+            DrawSprites(0, 1);
             if (!transparent.empty()) {
                 glEnable(GL_CULL_FACE);
-                glUseProgram(litProgram);
+                current = 0;
                 for (const Batch& b : transparent) {
-                    BindMaterial(*b.material);
+                    useLit(b);
+                    BindMaterial(b);
                     DrawBatch(b);
                 }
                 glDisable(GL_STENCIL_TEST);
                 glDisable(GL_CULL_FACE);
             }
-            BuildBillboards(q.billboards, *cam);
-            DrawSprites(0.6f);
+            DrawSprites(1, 0.6f);
             glDisable(GL_DEPTH_TEST);
-            BuildLines(q.lines, true, eye);
-            DrawSprites(0);
+            DrawSprites(2, 0);
             glDepthMask(GL_TRUE);
         }
         if (list) DrawUi(*list, width, height);
@@ -1076,6 +1240,7 @@ struct GlBackend::Impl {
         glDepthMask(GL_TRUE);
         stats.drawCalls = drawCalls;
         Evict();
+        EndFrame();
         GLenum err = glGetError();
         if (err != GL_NO_ERROR && !reportedError) {
             reportedError = true;
@@ -1091,29 +1256,35 @@ bool GlBackend::ok() const { return impl_->ok; }
 
 void GlBackend::RenderFrame(Scene& scene, const DrawList2D* ui) {
     const Camera* cam = Gather(scene, ui);
-    impl_->Render(*this, scene, cam, queue_, ui, stats_);
+    impl_->Render(scene, cam, queue_, ui, stats_);
 }
 
 void GlBackend::RenderUi(const DrawList2D& ui) {
+    impl_->BeginFrame();
     impl_->DrawUi(ui, std::max(1, Screen::width()), std::max(1, Screen::height()));
+    impl_->EndFrame();
 }
 
 bool GlBackend::ReadPixels(PixelImage& out) {
     int w = std::max(1, Screen::width()), h = std::max(1, Screen::height());
-    std::vector<std::uint8_t> raw(std::size_t(w) * std::size_t(h) * 4);
+    // Read straight into the image and flip it in place: one frame-sized
+    // buffer rather than two at the moment of the screenshot.
+    out.pixels.resize(std::size_t(w) * std::size_t(h) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
     if (glGetError() != GL_NO_ERROR) {
         Log::Error("render", "SCREENSHOT: reading the frame back failed");
+        out.pixels.clear();
         return false;
     }
     out.width = w;
     out.height = h;
-    out.pixels.resize(raw.size());
     std::size_t row = std::size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(raw.data() + std::size_t(h - 1 - y) * row, row, out.pixels.data() + std::size_t(y) * row);
+    for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(out.pixels.begin() + std::ptrdiff_t(std::size_t(y) * row),
+                         out.pixels.begin() + std::ptrdiff_t(std::size_t(y + 1) * row),
+                         out.pixels.begin() + std::ptrdiff_t(std::size_t(h - 1 - y) * row));
     return true;
 }
 

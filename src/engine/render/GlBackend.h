@@ -9,8 +9,12 @@
 //   4. lines, world text, transparent meshes (back to front), billboards
 //   5. the UI's 2D list on top, batched until the texture or clip changes
 // Draw calls are the cost on software rasterisers, hence the batching: 300
-// copies of one item are one draw. GPU copies of meshes, materials and
-// textures are kept by id and dropped when unused for a while.
+// copies of one item are one draw. Each frame's instances, sprites, UI and
+// uniform blocks (the frame's and one per material) go up in one upload per
+// buffer, and at most one frame is queued in the driver (a fence per frame).
+// The lit shader is compiled per material feature set on first use. GPU
+// copies of meshes and textures are kept by id and dropped when unused for a
+// while.
 #pragma once
 
 #include <memory>

@@ -27,7 +27,7 @@ layout(std140) uniform MaterialBlock {
     vec4 uColor;
     vec4 uEmission;
     vec4 uParams;         // rim, glossiness, has main texture, unlit
-    vec4 uParams2;        // has emission map, 0, 0, 0
+    vec4 uParams2;        // has emission map, melt line (0 bottom, 1 top), mesh bottom y, 1 / mesh height
 };
 )";
 
@@ -46,8 +46,14 @@ out vec4 vColor;
 out vec2 vUv;
 out vec4 vShadow;
 out float vFog;
+#ifdef MELT
+out float vHeight;
+#endif
 void main() {
     mat4 m = mat4(aM0, aM1, aM2, aM3);
+#ifdef MELT
+    vHeight = (aPos.y - uParams2.z) * uParams2.w;
+#endif
     vec4 world = m * vec4(aPos, 1.0);
     mat3 l = mat3(m);
     // Cofactor: the inverse transpose up to scale; the sign undoes mirroring.
@@ -64,6 +70,10 @@ void main() {
 }
 )";
 
+// Compiled per feature set (GlBackend prepends the #defines a material
+// needs): the software rasteriser runs both sides of every branch under a
+// mask, so features a material lacks must not be in its shader at all.
+//   UNLIT, MAIN_TEX, EMISSION_MAP, GLOSS, RIM, SHADOWS, MELT
 inline constexpr const char* kLitFragment = R"(
 uniform sampler2D uMainTex;
 uniform sampler2D uEmissionMap;
@@ -74,52 +84,81 @@ in vec4 vColor;
 in vec2 vUv;
 in vec4 vShadow;
 in float vFog;
+#ifdef MELT
+in float vHeight;
+#endif
 out vec4 fragColor;
 
+#ifdef SHADOWS
+// One comparison: with linear filtering the sampler blends four compared
+// texels (a soft edge), with nearest it gives the hard one. Each further tap
+// would cost a tenth of the frame.
 float Shadow(vec3 n, vec3 toLight) {
-    if (uCameraPos.w < 0.5) return 1.0;
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float texel = uFogParams.z;
     float bias = texel * (0.6 + 1.5 * (1.0 - clamp(dot(n, toLight), 0.0, 1.0)));
     float z = p.z - bias;
-    // One bilinear comparison when soft shadows are off; else four in a
-    // rotated grid, a soft edge for four taps.
-    if (uFogParams.w < 0.5) return mix(1.0, texture(uShadowMap, vec3(p.xy, z)), uLightColor.a);
-    float s = texture(uShadowMap, vec3(p.xy + vec2( 1.2,  0.4) * texel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-1.2, -0.4) * texel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.4,  1.2) * texel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.4, -1.2) * texel, z));
-    return mix(1.0, s * 0.25, uLightColor.a);
+    float s = texture(uShadowMap, vec3(p.xy, z));
+    // Outside the map (or beyond its far plane) nothing is shadowed.
+    bool outside = p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0;
+    return outside ? 1.0 : mix(1.0, s, uLightColor.a);
 }
+#endif
 
 void main() {
     vec4 base = uColor * vColor;
-    if (uParams.z > 0.5) base *= texture(uMainTex, vUv);
+#ifdef MAIN_TEX
+    base *= texture(uMainTex, vUv);
+#endif
     vec3 emission = uEmission.rgb;
-    if (uParams2.x > 0.5) emission *= texture(uEmissionMap, vUv).rgb;
-    vec3 color;
-    if (uParams.w > 0.5) {
-        color = base.rgb + emission;
-    } else {
-        vec3 n = normalize(vNormal);
-        vec3 toLight = -uLightDir.xyz;
-        vec3 toEye = normalize(uCameraPos.xyz - vWorld);
-        float ndl = dot(n, toLight);
-        // Wrapped diffuse keeps the dark side soft, as phone games like it.
-        float wrapped = clamp((ndl + 0.35) / 1.35, 0.0, 1.0);
-        float lit = Shadow(n, toLight);
-        vec3 ambient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5);
-        vec3 diffuse = uLightColor.rgb * uLightDir.w * wrapped * lit;
-        float gloss = uParams.y;
-        vec3 h = normalize(toLight + toEye);
-        float highlight = 0.0;
-        if (gloss > 0.0) highlight = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, gloss)) * gloss * 0.45 * lit;
-        float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * uParams.x * (0.45 + 0.55 * wrapped);
-        // The rim takes on the surface's own colour, so edges glow rather than fade to white.
-        vec3 rimColor = uRimColor.rgb * mix(base.rgb, vec3(1.0), 0.4);
-        color = base.rgb * (ambient + diffuse) + uLightColor.rgb * highlight + rimColor * rim + emission;
-    }
+#ifdef EMISSION_MAP
+    emission *= texture(uEmissionMap, vUv).rgb;
+#endif
+#ifdef UNLIT
+    vec3 color = base.rgb + emission;
+#else
+    vec3 n = normalize(vNormal);
+    vec3 toLight = -uLightDir.xyz;
+    float ndl = dot(n, toLight);
+    // Wrapped diffuse keeps the dark side soft, as phone games like it.
+    float wrapped = clamp((ndl + 0.35) / 1.35, 0.0, 1.0);
+#ifdef SHADOWS
+    float lit = Shadow(n, toLight);
+#else
+    float lit = 1.0;
+#endif
+    vec3 ambient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5);
+    vec3 diffuse = uLightColor.rgb * uLightDir.w * wrapped * lit;
+    vec3 color = base.rgb * (ambient + diffuse) + emission;
+#if defined(GLOSS) || defined(RIM)
+    vec3 toEye = normalize(uCameraPos.xyz - vWorld);
+#endif
+#ifdef GLOSS
+    float gloss = uParams.y;
+    vec3 h = normalize(toLight + toEye);
+    color += uLightColor.rgb * (pow(max(dot(n, h), 0.0), mix(6.0, 80.0, gloss)) * gloss * 0.45 * lit);
+#endif
+#ifdef RIM
+    float f = 1.0 - max(dot(n, toEye), 0.0);
+    float rim = f * f * f * uParams.x * (0.45 + 0.55 * wrapped);
+    // The rim takes on the surface's own colour, so edges glow rather than fade to white.
+    color += uRimColor.rgb * mix(base.rgb, vec3(1.0), 0.4) * rim;
+#endif
+#endif
+#ifdef MELT
+    // Above the melt line the block glows hot, yellow at the line cooling to
+    // orange towards the top, with a thin bright rim along the line. A whole
+    // block (line at the top) shows nothing.
+    float line = uParams2.y;
+    float melting = step(line, 0.995);
+    float above = vHeight - line;
+    float heat = 1.0 - clamp(above / 0.6, 0.0, 1.0);
+    vec3 hot = mix(vec3(0.95, 0.3, 0.04), vec3(1.0, 0.78, 0.12), heat * heat);
+    // A little of the lit surface stays, so the hot part keeps its shape.
+    color = mix(color, hot * (0.75 + 0.35 * wrapped), step(0.0, above) * melting * 0.92);
+    float edge = 1.0 - smoothstep(0.01, 0.05, abs(above));
+    color = mix(color, vec3(1.0, 0.97, 0.8), edge * melting);
+#endif
     fragColor = vec4(mix(color, uFogColor.rgb, vFog), base.a);
 }
 )";

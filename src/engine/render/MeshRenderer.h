@@ -158,7 +158,7 @@ public:
     float fogEnd = 60;
     Color rimColor{1, 1, 1, 1};
     float shadowDistance = 30;  // metres around the view covered by the shadow map
-    bool softShadows = true;    // four filtered taps per pixel instead of one (about 2 ms on llvmpipe)
+    bool softShadows = true;    // the shadow map's compare is filtered (a soft edge) rather than nearest
 
     template <class V>
     void Reflect(V& v) {

@@ -29,6 +29,8 @@ public:
 
     bool linearFilter = true;
     bool repeat = false;
+    // Only alpha matters (white otherwise): the GPU copy keeps one channel.
+    bool alphaOnly = false;
 
     std::uint64_t id() const { return id_; }
     std::uint64_t version() const { return version_; }

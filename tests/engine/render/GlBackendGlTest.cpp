@@ -1,0 +1,146 @@
+// The GL back end drawing real frames offscreen: what each frame submits is
+// what it shows, though the back end reuses its buffers from frame to frame;
+// a melting material glows above its melt line only.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/platform/App.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+
+// Mesa leaves a few hundred bytes behind from a module it unloads, out of a
+// suppression's reach; leak checks cannot run in a GL process.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace engine {
+namespace {
+
+constexpr int kSize = 160;
+
+class GlFrame : public ::testing::Test {
+protected:
+    GlFrame() : app(Config()) {}
+
+    static platform::AppConfig Config() {
+        platform::AppConfig config;
+        config.mode = platform::Mode::Offscreen;
+        config.width = kSize;
+        config.height = kSize;
+        config.saveDir = ::testing::TempDir() + "forgefall_gl_backend_saves";
+        return config;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(app.Open());
+        GameObject& cam = scene.CreateGameObject("Camera");
+        cam.transform().SetPosition({0, 0, -5});
+        cam.transform().LookAt({0, 0, 0});
+        auto& c = cam.AddComponent<Camera>();
+        c.backgroundColor = {0, 0, 0, 1};
+    }
+
+    MeshRenderer& Cube(const std::string& name, const std::string& material, Vec3 at, Vec3 size = Vec3(1)) {
+        GameObject& go = scene.CreateGameObject(name);
+        go.transform().SetPosition(at);
+        auto& r = go.AddComponent<MeshRenderer>();
+        r.mesh.shape = {MeshShape::Cube, size};
+        r.materialName = material;
+        r.castShadows = false;
+        return r;
+    }
+
+    void Add(const std::string& name, Color color, const std::string& shader = "unlit") {
+        Material m(shader);
+        m.SetColor(color);
+        scene.Service<MaterialLibrary>().Add(name, m);
+    }
+
+    PixelImage Frame() {
+        app.Run(scene, 1);
+        PixelImage shot;
+        EXPECT_TRUE(app.backend().ReadPixels(shot));
+        return shot;
+    }
+
+    // The screen point of a world point (x right, y down, as PixelImage reads).
+    static std::pair<int, int> Pixel(Vec3 world) {
+        Vec3 s = Camera::main()->WorldToScreenPoint(world);
+        return {int(s.x), kSize - 1 - int(s.y)};
+    }
+
+    static Color At(const PixelImage& shot, Vec3 world) {
+        auto [x, y] = Pixel(world);
+        return shot.At(x, y);
+    }
+
+    platform::App app;
+    Scene scene;
+};
+
+bool Near(Color a, Color b) {
+    return std::abs(a.r - b.r) < 0.02f && std::abs(a.g - b.g) < 0.02f && std::abs(a.b - b.b) < 0.02f;
+}
+
+// Each frame draws more or fewer instances and new colours than the one
+// before, in buffers the back end keeps from frame to frame.
+TEST_F(GlFrame, EveryFrameShowsWhatItSubmitsWhileBuffersAreReused) {
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, black{0, 0, 0, 1};
+    Add("A", red);
+    const Vec3 spots[] = {{-1.5f, 0, 0}, {0, 0, 0}, {1.5f, 0, 0}};
+    std::vector<MeshRenderer*> cubes;
+    for (int i = 0; i < 3; ++i) cubes.push_back(&Cube("Cube" + std::to_string(i), "A", spots[i], Vec3(0.8f)));
+
+    struct Step {
+        const char* what;
+        std::vector<bool> shown;
+        Color color;
+    };
+    const std::vector<Step> steps = {
+        {"all three", {true, true, true}, red},
+        {"one fewer instance, new colour", {true, false, true}, green},
+        {"only the middle one", {false, true, false}, blue},
+        {"back to three", {true, true, true}, red},
+    };
+    for (const Step& s : steps) {
+        for (std::size_t i = 0; i < cubes.size(); ++i) cubes[i]->gameObject().SetActive(s.shown[i]);
+        scene.Service<MaterialLibrary>().Find("A")->SetColor(s.color);
+        PixelImage shot = Frame();
+        for (std::size_t i = 0; i < cubes.size(); ++i) {
+            Color expected = s.shown[i] ? s.color : black;
+            Color got = At(shot, spots[i]);
+            EXPECT_TRUE(Near(got, expected)) << s.what << ": cube " << i << " reads " << got.r << "," << got.g << ","
+                                             << got.b;
+        }
+    }
+}
+
+// The melt value is the share of the mesh's height still whole, from the
+// bottom: above it the block glows hot (red over blue), below it keeps its
+// own colour; a whole block shows no glow at all.
+TEST_F(GlFrame, AMeltingMaterialGlowsAboveItsMeltLineOnly) {
+    Add("Ice", {0.1f, 0.3f, 1, 1}, "lit");
+    MeshRenderer& block = Cube("Block", "Ice", {0, 0, 0}, {2, 2, 2});
+    const Vec3 upper{0, 0.7f, -1}, lower{0, -0.7f, -1};
+    struct Case {
+        float melt;
+        bool upperHot, lowerHot;
+    };
+    for (Case c : {Case{1, false, false}, Case{0.5f, true, false}, Case{0.05f, true, true}}) {
+        block.material().SetFloat("_ManualControl", c.melt);
+        PixelImage shot = Frame();
+        Color up = At(shot, upper), down = At(shot, lower);
+        EXPECT_EQ(up.r > up.b, c.upperHot) << "melt " << c.melt << ": upper part " << up.r << "," << up.g << "," << up.b;
+        EXPECT_EQ(down.r > down.b, c.lowerHot) << "melt " << c.melt << ": lower part " << down.r << "," << down.g << ","
+                                               << down.b;
+    }
+}
+
+}  // namespace
+}  // namespace engine
