@@ -73,7 +73,9 @@ struct UiVertex {
     Vec4 fill;
 };
 
-constexpr int kShadowSize = 1024;
+// The map is fitted to the casters in view; 768 keeps their edges as crisp
+// on a phone screen as 1024 did, for just over half the depth pixels.
+constexpr int kShadowSize = 768;
 constexpr std::int64_t kEvictAfterFrames = 240;
 // Frames the driver may still be drawing while the next one is built. Each
 // has its own stream buffers, so filling them never waits on a frame in
