@@ -26,9 +26,9 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     std::vector<std::uint8_t>& pixels() { return pixels_; }  // MarkChanged after editing
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     int channels() const { return alphaOnly_ ? 1 : 4; }
     bool alphaOnly() const { return alphaOnly_; }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     void SetPixel(int x, int y, Color c);
     Color GetPixel(int x, int y) const;
     void MarkChanged() { ++version_; }
