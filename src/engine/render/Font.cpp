@@ -49,9 +49,8 @@ GlyphAtlas& GlyphAtlas::Get() {
     return atlas;
 }
 
-GlyphAtlas::GlyphAtlas() : texture_(std::make_shared<Texture>(1024, 1024, Color{1, 1, 1, 0})) {
+GlyphAtlas::GlyphAtlas() : texture_(Texture::AlphaOnly(1024, 1024)) {
     texture_->linearFilter = true;
-    texture_->alphaOnly = true;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         Log::Error("render", "FONT: SDL_ttf failed to start: {0}", TTF_GetError());
         return;
@@ -210,8 +209,8 @@ const Glyph& GlyphAtlas::Find(char32_t c) {
             float value = std::clamp(0.5f + signedDistance / float(2 * P), 0.0f, 1.0f);
             // Atlas rows are stored bottom to top; glyph row y is atlas row (top - y).
             int tx = ax + x, ty = tex.height() - 1 - (ay + y);
-            std::size_t i = (std::size_t(ty) * std::size_t(tex.width()) + std::size_t(tx)) * 4;
-            tex.pixels()[i + 3] = static_cast<std::uint8_t>(value * 255.0f + 0.5f);
+            std::size_t i = std::size_t(ty) * std::size_t(tex.width()) + std::size_t(tx);
+            tex.pixels()[i] = static_cast<std::uint8_t>(value * 255.0f + 0.5f);
         }
     tex.MarkChanged();
 

@@ -4,6 +4,9 @@
 // billboards, world text), UI, Frame.
 
 #include <epoxy/gl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +76,9 @@ struct UiVertex {
     Vec4 fill;
 };
 
-constexpr int kShadowSize = 1024;
+// The map is fitted to the casters in view; 768 keeps their edges as crisp
+// on a phone screen as 1024 did, for just over half the depth pixels.
+constexpr int kShadowSize = 768;
 constexpr std::int64_t kEvictAfterFrames = 240;
 // Frames the driver may still be drawing while the next one is built. Each
 // has its own stream buffers, so filling them never waits on a frame in
@@ -464,12 +469,11 @@ struct GlBackend::Impl {
         if (!g.id) glGenTextures(1, &g.id);
         glBindTexture(GL_TEXTURE_2D, g.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (t->alphaOnly) {
+        if (t->alphaOnly()) {
             // One byte a texel instead of four: the glyph atlas is 1 MB
             // rather than 4 in the driver. Read back as (1, 1, 1, a).
-            std::vector<std::uint8_t> alpha(std::size_t(t->width()) * std::size_t(t->height()));
-            for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = t->pixels()[i * 4 + 3];
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width(), t->height(), 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width(), t->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                         t->pixels().data());
             const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
             for (int c = 0; c < 4; ++c) glTexParameteri(GL_TEXTURE_2D, GLenum(GL_TEXTURE_SWIZZLE_R + c), swizzle[c]);
         } else {
@@ -1099,7 +1103,17 @@ struct GlBackend::Impl {
     void EndFrame() {
         slot->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         ++frame;
+#if defined(__GLIBC__)
+        // A software driver compiles shaders on first draw and leaves
+        // megabytes of freed heap behind; giving it back after a frame that
+        // compiled keeps a later level's compiles from raising the peak.
+        if (litPrograms.size() != trimmedPrograms) {
+            trimmedPrograms = litPrograms.size();
+            malloc_trim(0);
+        }
+#endif
     }
+    std::size_t trimmedPrograms = 0;
 
     void Render(Scene& scene, const Camera* cam, const RenderQueue& q, const DrawList2D* list, FrameStats& stats) {
         BeginFrame();

@@ -30,8 +30,21 @@ Texture::Texture(int width, int height, Color fill)
     }
 }
 
+std::shared_ptr<Texture> Texture::AlphaOnly(int width, int height, float alpha) {
+    auto t = std::make_shared<Texture>(1, 1);
+    t->width_ = std::max(1, width);
+    t->height_ = std::max(1, height);
+    t->alphaOnly_ = true;
+    t->pixels_.assign(std::size_t(t->width_) * std::size_t(t->height_), ToByte(alpha));
+    return t;
+}
+
 void Texture::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (alphaOnly_) {
+        pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = ToByte(c.a);
+        return;
+    }
     std::size_t i = (std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 4;
     pixels_[i] = ToByte(c.r);
     pixels_[i + 1] = ToByte(c.g);
@@ -42,6 +55,7 @@ void Texture::SetPixel(int x, int y, Color c) {
 Color Texture::GetPixel(int x, int y) const {
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
+    if (alphaOnly_) return {1, 1, 1, pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] / 255.0f};
     std::size_t i = (std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 4;
     return {pixels_[i] / 255.0f, pixels_[i + 1] / 255.0f, pixels_[i + 2] / 255.0f, pixels_[i + 3] / 255.0f};
 }
