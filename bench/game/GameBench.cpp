@@ -333,7 +333,11 @@ private:
 };
 
 // Times `state.iterations()` frames, each one with a merged item falling.
-void FallingFrames(benchmark::State& state, engine::platform::Mode mode, double unit, const std::string& suffix) {
+// `finishEach`: wait for the rasteriser after every frame, so a sample is the
+// whole frame's latency; without, a sample is what a running game pays a
+// frame, the rasteriser drawing one frame while the next is prepared.
+void FallingFrames(benchmark::State& state, engine::platform::Mode mode, double unit, const std::string& suffix,
+                   bool finishEach = true) {
     Game game(mode);
     if (!game.error.empty()) {
         state.SkipWithError(game.error.c_str());
@@ -349,12 +353,17 @@ void FallingFrames(benchmark::State& state, engine::platform::Mode mode, double 
         }
         const auto t0 = Clock::now();
         game.app.Frame(game.scene);
-        if (rendered) glFinish();  // the rasteriser works behind the calls
+        if (rendered && finishEach) glFinish();  // the rasteriser works behind the calls
         const double s = Seconds(Clock::now() - t0);
         state.SetIterationTime(s);
         samples.push_back(s);
     }
     ReportSamples(state, std::move(samples), unit, suffix);
+    if (rendered) {
+        const engine::FrameStats& stats = game.app.backend().stats();
+        state.counters["draw_calls"] = stats.drawCalls;
+        state.counters["meshes"] = stats.meshes;
+    }
     state.counters["drags"] = player.drags();
     state.counters["level"] = ::LevelController::Instance ? ::LevelController::Instance->CurrentLevel() : 0;
 }
@@ -368,6 +377,11 @@ void BM_RenderedFrameFalling(benchmark::State& state) {
     FallingFrames(state, engine::platform::Mode::Offscreen, 1e3, "ms");
 }
 BENCHMARK(BM_RenderedFrameFalling)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void BM_RenderedFramePipelined(benchmark::State& state) {
+    FallingFrames(state, engine::platform::Mode::Offscreen, 1e3, "ms", false);
+}
+BENCHMARK(BM_RenderedFramePipelined)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // [SECTION] A whole level, autoplayed in-process
 
