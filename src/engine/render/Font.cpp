@@ -23,22 +23,8 @@ TextMetrics Font::Measure(std::string_view text, float pixelSize) {
     TextMetrics m;
     m.lineHeight = atlas.lineSkip() * scale;
     if (text.empty()) return m;
-    float width = 0, line = 0;
-    int lines = 1;
-    char32_t previous = 0;
-    for (char32_t c : GlyphAtlas::Decode(text)) {
-        if (c == '\n') {
-            width = std::max(width, line);
-            line = 0;
-            previous = 0;
-            ++lines;
-            continue;
-        }
-        line += (atlas.Kerning(previous, c) + atlas.Find(c).advance) * scale;
-        previous = c;
-    }
-    width = std::max(width, line);
-    m.size = {width, m.lineHeight * float(lines)};
+    const std::vector<float> widths = atlas.LineWidths(GlyphAtlas::Decode(text), scale);
+    m.size = {*std::max_element(widths.begin(), widths.end()), m.lineHeight * float(widths.size())};
     return m;
 }
 
@@ -107,6 +93,21 @@ std::vector<char32_t> GlyphAtlas::Decode(std::string_view s) {
         i += std::size_t(extra) + 1;
     }
     return out;
+}
+
+std::vector<float> GlyphAtlas::LineWidths(const std::vector<char32_t>& codepoints, float scale) {
+    std::vector<float> widths(1, 0.0f);
+    char32_t previous = 0;
+    for (char32_t c : codepoints) {
+        if (c == '\n') {
+            widths.push_back(0);
+            previous = 0;
+            continue;
+        }
+        widths.back() += (Kerning(previous, c) + Find(c).advance) * scale;
+        previous = c;
+    }
+    return widths;
 }
 
 float GlyphAtlas::Kerning(char32_t previous, char32_t c) {

@@ -809,19 +809,7 @@ struct GlBackend::Impl {
             TextMetrics m = Font::Measure(t.text, t.fontSize);
             auto codepoints = GlyphAtlas::Decode(t.text);
             // Lines centred on the origin, x right and y up in the text's plane.
-            std::vector<float> lineWidths(1, 0.0f);
-            {
-                char32_t prev = 0;
-                for (char32_t c : codepoints) {
-                    if (c == '\n') {
-                        lineWidths.push_back(0);
-                        prev = 0;
-                        continue;
-                    }
-                    lineWidths.back() += (atlas.Kerning(prev, c) + atlas.Find(c).advance) * scale;
-                    prev = c;
-                }
-            }
+            const std::vector<float> lineWidths = atlas.LineWidths(codepoints, scale);
             float edge = 0.5f;
             float outlineEdge = t.outlineWidth > 0
                                     ? std::max(0.02f, 0.5f - (t.outlineWidth / scale) / float(2 * GlyphAtlas::kSpread))
@@ -984,17 +972,7 @@ struct GlBackend::Impl {
         GlyphAtlas& atlas = GlyphAtlas::Get();
         float scale = t.fontSize / GlyphAtlas::kBaseSize;
         auto codepoints = GlyphAtlas::Decode(t.text);
-        std::vector<float> widths(1, 0.0f);
-        char32_t prev = 0;
-        for (char32_t c : codepoints) {
-            if (c == '\n') {
-                widths.push_back(0);
-                prev = 0;
-                continue;
-            }
-            widths.back() += (atlas.Kerning(prev, c) + atlas.Find(c).advance) * scale;
-            prev = c;
-        }
+        const std::vector<float> widths = atlas.LineWidths(codepoints, scale);
         float lineHeight = atlas.lineSkip() * scale;
         float height = lineHeight * float(widths.size());
         Vec2 box = t.size;
@@ -1012,7 +990,7 @@ struct GlBackend::Impl {
         std::size_t line = 0;
         float penX = lineStart(0);
         float baseline = top + atlas.ascent() * scale;
-        prev = 0;
+        char32_t prev = 0;
         std::size_t before = ui.size();
         for (char32_t c : codepoints) {
             if (c == '\n') {

@@ -40,6 +40,9 @@ public:
 
     // Decodes UTF-8; invalid bytes read as U+FFFD.
     static std::vector<char32_t> Decode(std::string_view text);
+    // The width of each line ('\n' ends one) at `scale` times the base size,
+    // kerning included: the one measure of text, so drawn text fits its box.
+    std::vector<float> LineWidths(const std::vector<char32_t>& codepoints, float scale);
 
     GlyphAtlas(const GlyphAtlas&) = delete;
     GlyphAtlas& operator=(const GlyphAtlas&) = delete;
