@@ -12,24 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "Shell.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kSource = FORGEFALL_SOURCE_DIR;
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using e2e::Quote;
+using e2e::ReadFile;
 
 std::vector<std::string> LevelLines(const std::string& out) {
     std::vector<std::string> lines;

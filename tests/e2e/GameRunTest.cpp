@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Shell.h"
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Runner.h"
@@ -46,18 +47,8 @@ fs::path Scratch(const std::string& what) {
     return dir;
 }
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using e2e::Quote;
+using e2e::ReadFile;
 
 struct Outcome {
     int code = -1;
