@@ -93,6 +93,14 @@ constexpr long kFlushTriangles = 4000;
 
 const void* Offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
+// Float attribute `index` of `count` components at byte `offset` of a vertex
+// of type V, in the bound array buffer.
+template <class V>
+void FloatAttribute(GLuint index, GLint count, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(V), Offset(offset));
+}
+
 GLenum StencilFunc(int comp) {
     switch (static_cast<CompareFunction>(comp)) {
         case CompareFunction::Never: return GL_NEVER;
@@ -363,31 +371,23 @@ struct GlBackend::Impl {
             glGenVertexArrays(1, &f.spriteVao);
             glBindVertexArray(f.spriteVao);
             glBindBuffer(GL_ARRAY_BUFFER, f.sprites.id);
-            auto sAttr = [](GLuint i, GLint n, std::size_t off) {
-                glEnableVertexAttribArray(i);
-                glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), Offset(off));
-            };
-            sAttr(0, 3, offsetof(SpriteVertex, pos));
-            sAttr(1, 2, offsetof(SpriteVertex, uv));
-            sAttr(2, 4, offsetof(SpriteVertex, color));
-            sAttr(3, 4, offsetof(SpriteVertex, outline));
-            sAttr(4, 2, offsetof(SpriteVertex, sdf));
+            FloatAttribute<SpriteVertex>(0, 3, offsetof(SpriteVertex, pos));
+            FloatAttribute<SpriteVertex>(1, 2, offsetof(SpriteVertex, uv));
+            FloatAttribute<SpriteVertex>(2, 4, offsetof(SpriteVertex, color));
+            FloatAttribute<SpriteVertex>(3, 4, offsetof(SpriteVertex, outline));
+            FloatAttribute<SpriteVertex>(4, 2, offsetof(SpriteVertex, sdf));
 
             glGenVertexArrays(1, &f.uiVao);
             glBindVertexArray(f.uiVao);
             glBindBuffer(GL_ARRAY_BUFFER, f.ui.id);
-            auto uAttr = [](GLuint i, GLint n, std::size_t off) {
-                glEnableVertexAttribArray(i);
-                glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(off));
-            };
-            uAttr(0, 2, offsetof(UiVertex, pos));
-            uAttr(1, 2, offsetof(UiVertex, local));
-            uAttr(2, 2, offsetof(UiVertex, half));
-            uAttr(3, 2, offsetof(UiVertex, uv));
-            uAttr(4, 4, offsetof(UiVertex, color));
-            uAttr(5, 4, offsetof(UiVertex, outline));
-            uAttr(6, 4, offsetof(UiVertex, shape));
-            uAttr(7, 4, offsetof(UiVertex, fill));
+            FloatAttribute<UiVertex>(0, 2, offsetof(UiVertex, pos));
+            FloatAttribute<UiVertex>(1, 2, offsetof(UiVertex, local));
+            FloatAttribute<UiVertex>(2, 2, offsetof(UiVertex, half));
+            FloatAttribute<UiVertex>(3, 2, offsetof(UiVertex, uv));
+            FloatAttribute<UiVertex>(4, 4, offsetof(UiVertex, color));
+            FloatAttribute<UiVertex>(5, 4, offsetof(UiVertex, outline));
+            FloatAttribute<UiVertex>(6, 4, offsetof(UiVertex, shape));
+            FloatAttribute<UiVertex>(7, 4, offsetof(UiVertex, fill));
         }
         glBindVertexArray(0);
 
@@ -435,14 +435,10 @@ struct GlBackend::Impl {
             glGenBuffers(1, &g.ibo);
             glBindVertexArray(g.vao);
             glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-            auto attr = [](GLuint i, GLint n, std::size_t off) {
-                glEnableVertexAttribArray(i);
-                glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(off));
-            };
-            attr(0, 3, offsetof(Vertex, position));
-            attr(1, 3, offsetof(Vertex, normal));
-            attr(2, 4, offsetof(Vertex, color));
-            attr(3, 2, offsetof(Vertex, uv));
+            FloatAttribute<Vertex>(0, 3, offsetof(Vertex, position));
+            FloatAttribute<Vertex>(1, 3, offsetof(Vertex, normal));
+            FloatAttribute<Vertex>(2, 4, offsetof(Vertex, color));
+            FloatAttribute<Vertex>(3, 2, offsetof(Vertex, uv));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
             for (GLuint i = 0; i < 4; ++i) {
                 glEnableVertexAttribArray(4 + i);
