@@ -65,6 +65,57 @@ void FaceAxes(Vec3 n, Vec3& u, Vec3& v) {
     }
 }
 
+// A box whose edges are cut by one flat band of width `bevel`: 44 triangles
+// on 24 vertices where the rounded grid needs 108 on 96. Each vertex keeps
+// its face's normal, so the light still turns smoothly across a band and the
+// cut reads as a rounded edge; only the outline is straight.
+Mesh ChamferedBox(Vec3 size, float bevel) {
+    Mesh m;
+    Vec3 h = size * 0.5f;
+    Vec3 inner = h - Vec3(std::clamp(bevel, 0.0f, std::min({h.x, h.y, h.z})));
+    // vertex[face][corner]: the face's point nearest a box corner (corner
+    // bits: x, y, z positive); faces are kFaceNormals' order (+x -x +y -y +z -z).
+    std::uint32_t vertex[6][8];
+    auto sign = [](int corner, int axis) { return (corner >> axis) & 1 ? 1.0f : -1.0f; };
+    for (int f = 0; f < 6; ++f) {
+        Vec3 n = kFaceNormals[f];
+        Vec3 u, v;
+        FaceAxes(n, u, v);
+        int axis = f / 2;
+        for (int c = 0; c < 8; ++c) {
+            Vec3 p{sign(c, 0) * inner.x, sign(c, 1) * inner.y, sign(c, 2) * inner.z};
+            p[axis] = n[axis] * h[axis];
+            float hu = glm::dot(glm::abs(u), h), hv = glm::dot(glm::abs(v), h);
+            Vec2 uv{hu > 0 ? glm::dot(u, p) / hu * 0.5f + 0.5f : 0, hv > 0 ? glm::dot(v, p) / hv * 0.5f + 0.5f : 0};
+            // A face only meets the corners on its own side.
+            vertex[f][c] = sign(c, axis) == n[axis] ? AddVertex(m, p, n, uv) : ~0u;
+        }
+    }
+    auto quad = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        AddTriangle(m, a, b, c);
+        AddTriangle(m, a, c, d);
+    };
+    for (int f = 0; f < 6; ++f) {
+        int axis = f / 2, a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+        int side = f % 2 ? 0 : 1 << axis;
+        int c00 = side, c10 = side | 1 << a1, c11 = c10 | 1 << a2, c01 = side | 1 << a2;
+        quad(vertex[f][c00], vertex[f][c10], vertex[f][c11], vertex[f][c01]);
+    }
+    // Each box edge joins two corners that differ on one axis; its band runs
+    // between the two faces that meet there.
+    for (int c = 0; c < 8; ++c)
+        for (int axis = 0; axis < 3; ++axis) {
+            if ((c >> axis) & 1) continue;
+            int d = c | 1 << axis;
+            int fa = 2 * ((axis + 1) % 3) + ((c >> ((axis + 1) % 3)) & 1 ? 0 : 1);
+            int fb = 2 * ((axis + 2) % 3) + ((c >> ((axis + 2) % 3)) & 1 ? 0 : 1);
+            quad(vertex[fa][c], vertex[fa][d], vertex[fb][d], vertex[fb][c]);
+        }
+    for (int c = 0; c < 8; ++c)
+        AddTriangle(m, vertex[(c & 1) ? 0 : 1][c], vertex[(c & 2) ? 2 : 3][c], vertex[(c & 4) ? 4 : 5][c]);
+    return m;
+}
+
 // Rounded box of full size `size` with edge radius `bevel`: every face is a
 // grid whose points are pulled onto the rounded surface around the inner box.
 Mesh RoundedBox(Vec3 size, float bevel, int steps) {
@@ -242,7 +293,11 @@ Mesh Build(const ShapeDesc& d) {
     Mesh m;
     switch (d.shape) {
         case MeshShape::Cube: m = RoundedBox(size, 0, 0); break;
-        case MeshShape::BevelBox: m = RoundedBox(size, d.bevel, std::clamp(d.segments / 8, 1, 4)); break;
+        case MeshShape::BevelBox:
+            // Below 16 segments a band per edge; from there on the edges round.
+            m = d.segments < 16 && d.bevel > 0 ? ChamferedBox(size, d.bevel)
+                                                : RoundedBox(size, d.bevel, std::clamp(d.segments / 8, 1, 4));
+            break;
         case MeshShape::Cylinder: {
             m = Revolve({{0.5f, 0.5f, 1, 0}, {0.5f, -0.5f, 1, 0}}, seg);
             AddDisc(m, 0.5f, 0.5f, true, seg);

@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShapeCase{"Cube", {MeshShape::Cube, {1, 2, 3}}, true},
                       ShapeCase{"BevelBox", {MeshShape::BevelBox, {2, 1, 1}, 16, 0.2f}, true},
                       ShapeCase{"BevelBoxFullyRound", {MeshShape::BevelBox, {1, 1, 1}, 16, 0.5f}, true},
+                      ShapeCase{"BevelBoxChamfered", {MeshShape::BevelBox, {2, 1, 0.6f}, 8, 0.15f}, true},
+                      ShapeCase{"BevelBoxChamferedFlat", {MeshShape::BevelBox, {1, 0.2f, 1}, 8, 0.1f}, true},
                       ShapeCase{"Cylinder", {MeshShape::Cylinder, {1, 2, 1}, 12}, true},
                       ShapeCase{"Cone", {MeshShape::Cone, {1, 1.5f, 1}, 10}, true},
                       ShapeCase{"Sphere", {MeshShape::Sphere, {1, 1, 1}, 16}, true},
