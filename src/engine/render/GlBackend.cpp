@@ -641,15 +641,19 @@ struct GlBackend::Impl {
         std::vector<int> cast = offscreenCasters;  // shadows reach in from outside the view
         for (int i : order)
             if (q.meshes[std::size_t(i)].castShadows) cast.push_back(i);
-        std::sort(cast.begin(), cast.end(), [&](int a, int b) {
-            return q.meshes[std::size_t(a)].mesh->id() < q.meshes[std::size_t(b)].mesh->id();
-        });
+        // The map only needs outlines: a coarser stand-in where there is one.
+        auto casterMesh = [&](int i) {
+            const MeshDraw& d = q.meshes[std::size_t(i)];
+            return d.shadowMesh && !d.shadowMesh->indices.empty() ? d.shadowMesh : d.mesh;
+        };
+        std::sort(cast.begin(), cast.end(), [&](int a, int b) { return casterMesh(a)->id() < casterMesh(b)->id(); });
         for (int i : cast) {
             const MeshDraw& d = q.meshes[std::size_t(i)];
-            if (!casters.empty() && casters.back().mesh == d.mesh)
+            const Mesh* mesh = casterMesh(i);
+            if (!casters.empty() && casters.back().mesh == mesh)
                 ++casters.back().count;
             else
-                casters.push_back({d.mesh, nullptr, int(instances.size()), 1});
+                casters.push_back({mesh, nullptr, int(instances.size()), 1});
             instances.push_back(d.model);
         }
         Upload(slot->instances, GL_ARRAY_BUFFER, instances.data(), instances.size() * sizeof(Mat4));

@@ -375,6 +375,17 @@ std::shared_ptr<const Mesh> Shared(const MeshDesc& desc) {
     return slot;
 }
 
+MeshDesc Outline(const MeshDesc& desc) {
+    auto coarse = [](ShapeDesc& s) {
+        if (s.shape == MeshShape::BevelBox) s.shape = MeshShape::Cube;
+        s.segments = std::max(6, s.segments / 2);
+    };
+    MeshDesc out = desc;
+    coarse(out.shape);
+    for (MeshPart& p : out.parts) coarse(p.shape);
+    return out;
+}
+
 std::size_t SharedCount() {
     std::lock_guard lock(gCacheMutex);
     return Cache().size();

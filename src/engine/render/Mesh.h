@@ -143,6 +143,10 @@ Mesh Build(const MeshDesc& desc);
 // The shared mesh for a description, built on first use and kept for the
 // process (meshes are small and the set of shapes in data is bounded).
 std::shared_ptr<const Mesh> Shared(const MeshDesc& desc);
+// The description with less detail, for what only needs the outline (the
+// shadow map): bevelled boxes become plain ones, round shapes get half their
+// segments.
+MeshDesc Outline(const MeshDesc& desc);
 std::size_t SharedCount();
 }  // namespace meshes
 

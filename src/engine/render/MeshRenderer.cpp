@@ -12,7 +12,7 @@ namespace engine {
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
     : Renderer(other), mesh(other.mesh), materialName(other.materialName), castShadows(other.castShadows),
-      mesh_(other.mesh_), built_(other.built_), explicitMesh_(other.explicitMesh_), shared_(other.instance_ ? other.instance_ : other.shared_) {}
+      mesh_(other.mesh_), shadowMesh_(other.shadowMesh_), built_(other.built_), explicitMesh_(other.explicitMesh_), shared_(other.instance_ ? other.instance_ : other.shared_) {}
 
 void MeshRenderer::Resolve() {
     // Data or code may edit `mesh` at any time; comparing is cheap, building is not.
@@ -20,6 +20,7 @@ void MeshRenderer::Resolve() {
         built_ = mesh;
         explicitMesh_ = false;
         mesh_ = meshes::Shared(mesh);
+        shadowMesh_ = meshes::Shared(meshes::Outline(mesh));
     }
     if (!shared_) {
         shared_ = scene().Service<MaterialLibrary>().Get(materialName);
@@ -55,6 +56,7 @@ const Mesh& MeshRenderer::sharedMesh() {
 void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> m) {
     mesh_ = std::move(m);
     explicitMesh_ = mesh_ != nullptr;  // kept until SetMesh again
+    shadowMesh_.reset();
     if (!mesh_) Resolve();
 }
 
@@ -76,7 +78,7 @@ void MeshRenderer::Submit(RenderQueue& queue, const Camera&) {
     Resolve();
     if (mesh_->indices.empty()) return;
     queue.meshes.push_back({mesh_.get(), instance_ ? instance_.get() : shared_.get(),
-                            transform().localToWorldMatrix(), gameObject().layer, castShadows});
+                            transform().localToWorldMatrix(), gameObject().layer, castShadows, shadowMesh_.get()});
 }
 
 // [SECTION] LineRenderer

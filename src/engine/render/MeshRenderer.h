@@ -56,6 +56,7 @@ public:
 private:
     void Resolve();
     std::shared_ptr<const Mesh> mesh_;
+    std::shared_ptr<const Mesh> shadowMesh_;  // null for a mesh set from code
     MeshDesc built_;          // the description mesh_ was made from
     bool explicitMesh_ = false;
     std::shared_ptr<Material> shared_;

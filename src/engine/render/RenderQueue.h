@@ -26,6 +26,7 @@ struct MeshDraw {
     Mat4 model{1};
     int layer = 0;
     bool castShadows = true;
+    const Mesh* shadowMesh = nullptr;  // a coarser stand-in for the shadow map; null: `mesh`
 };
 
 // A camera-facing square (particles), in world space.
