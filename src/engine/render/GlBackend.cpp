@@ -90,6 +90,11 @@ constexpr int kFramesInFlight = 1;
 // it the opaque pass in parts of this many triangles lets its threads shade
 // one part while this thread bins the next (about 1.5 ms of 13 at 540x960).
 constexpr long kFlushTriangles = 4000;
+// Meshes up to this many vertices are moved into place here and drawn
+// together, one draw per material: the software rasteriser spends about
+// 11 us on each instance of an instanced draw, as long as this thread takes
+// to move a thousand vertices.
+constexpr std::size_t kMergeVertices = 512;
 
 const void* Offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
@@ -147,14 +152,16 @@ struct GlBackend::Impl {
     };
     struct FrameSlot {
         GLsync fence = nullptr;
-        StreamBuffer instances, sprites, ui, uniforms;
-        GLuint spriteVao = 0, uiVao = 0;
+        StreamBuffer instances, sprites, ui, uniforms, mergedVertices, mergedIndices;
+        GLuint spriteVao = 0, uiVao = 0, mergedVao = 0;
     };
     struct GpuTexture {
         GLuint id = 0;
         std::uint64_t version = ~0ull;
         std::int64_t used = 0;
     };
+    // An instanced draw of `mesh` (`count` instances from `first`), or with
+    // no mesh, `count` indices from `first` of the frame's merged meshes.
     struct Batch {
         const Mesh* mesh;
         const Material* material;
@@ -192,6 +199,8 @@ struct GlBackend::Impl {
     FrameBlock frameBlock;
     std::vector<Mat4> instances;
     std::vector<Batch> opaque, transparent, casters;
+    std::vector<Vertex> mergedVertices;
+    std::vector<std::uint32_t> mergedIndices;
     std::vector<SpriteVertex> sprites;
     std::vector<SpriteRun> spriteRuns;
     // Runs of the three sprite passes: in the scene's depth, over the
@@ -203,8 +212,10 @@ struct GlBackend::Impl {
     int culled = 0;
     bool shadowValid = false;
     int shadowRenders = 0;
-    std::vector<std::uint64_t> lastCasterKey;
-    std::vector<Mat4> lastCasterMatrices;
+    // The shadow casters this frame and when the map was drawn: mesh and
+    // version, and where each one stands.
+    std::vector<std::uint64_t> casterKey, lastCasterKey;
+    std::vector<Mat4> casterModels, lastCasterMatrices;
     Mat4 lastLightViewProj{0};
     bool reportedError = false;
 
@@ -230,10 +241,11 @@ struct GlBackend::Impl {
             if (p) glDeleteProgram(p);
         for (FrameSlot& f : slots) {
             if (f.fence) glDeleteSync(f.fence);
-            GLuint buffers[] = {f.instances.id, f.sprites.id, f.ui.id, f.uniforms.id};
-            glDeleteBuffers(4, buffers);
-            GLuint vaos[] = {f.spriteVao, f.uiVao};
-            glDeleteVertexArrays(2, vaos);
+            GLuint buffers[] = {f.instances.id, f.sprites.id, f.ui.id, f.uniforms.id, f.mergedVertices.id,
+                                f.mergedIndices.id};
+            glDeleteBuffers(6, buffers);
+            GLuint vaos[] = {f.spriteVao, f.uiVao, f.mergedVao};
+            glDeleteVertexArrays(3, vaos);
         }
         glDeleteFramebuffers(1, &shadowFbo);
         glDeleteTextures(1, &shadowTex);
@@ -362,12 +374,25 @@ struct GlBackend::Impl {
         glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
         uniformAlign = std::max<GLintptr>(GLintptr(sizeof(Vec4)), align);
         for (FrameSlot& f : slots) {
-            GLuint buffers[4];
-            glGenBuffers(4, buffers);
+            GLuint buffers[6];
+            glGenBuffers(6, buffers);
             f.instances.id = buffers[0];
             f.sprites.id = buffers[1];
             f.ui.id = buffers[2];
             f.uniforms.id = buffers[3];
+            f.mergedVertices.id = buffers[4];
+            f.mergedIndices.id = buffers[5];
+            // Merged meshes are in world space: the instance matrix
+            // attributes stay off and read as the identity (set per draw).
+            glGenVertexArrays(1, &f.mergedVao);
+            glBindVertexArray(f.mergedVao);
+            glBindBuffer(GL_ARRAY_BUFFER, f.mergedVertices.id);
+            FloatAttribute<Vertex>(0, 3, offsetof(Vertex, position));
+            FloatAttribute<Vertex>(1, 3, offsetof(Vertex, normal));
+            FloatAttribute<Vertex>(2, 4, offsetof(Vertex, color));
+            FloatAttribute<Vertex>(3, 2, offsetof(Vertex, uv));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.mergedIndices.id);
+
             glGenVertexArrays(1, &f.spriteVao);
             glBindVertexArray(f.spriteVao);
             glBindBuffer(GL_ARRAY_BUFFER, f.sprites.id);
@@ -624,19 +649,34 @@ struct GlBackend::Impl {
             float db = glm::dot(Vec3(q.meshes[std::size_t(b)].model[3]) - eye, forward);
             return da > db;
         });
-        auto emit = [&](const std::vector<int>& list, std::vector<Batch>& out) {
+        mergedVertices.clear();
+        mergedIndices.clear();
+        // `merge`: small meshes join one merged batch per material (the
+        // list comes grouped by material). See-through meshes keep their
+        // far-to-near order instead.
+        auto emit = [&](const std::vector<int>& list, std::vector<Batch>& out, bool merge) {
+            std::size_t merged = SIZE_MAX;
             for (int i : list) {
                 const MeshDraw& d = q.meshes[std::size_t(i)];
-                if (!out.empty() && out.back().mesh == d.mesh && out.back().material == d.material) {
+                if (merged != SIZE_MAX && out[merged].material != d.material) merged = SIZE_MAX;
+                if (merge && Mergeable(*d.mesh, *d.material)) {
+                    if (merged == SIZE_MAX) {
+                        merged = out.size();
+                        out.push_back({nullptr, d.material, int(mergedIndices.size()), 0,
+                                       MaterialBlockFor(*d.material, *d.mesh)});
+                    }
+                    out[merged].count += AppendMerged(*d.mesh, d.model);
+                } else if (!out.empty() && out.back().mesh == d.mesh && out.back().material == d.material) {
                     ++out.back().count;
+                    instances.push_back(d.model);
                 } else {
                     out.push_back({d.mesh, d.material, int(instances.size()), 1, MaterialBlockFor(*d.material, *d.mesh)});
+                    instances.push_back(d.model);
                 }
-                instances.push_back(d.model);
             }
         };
-        emit(order, opaque);
-        emit(blended, transparent);
+        emit(order, opaque, true);
+        emit(blended, transparent, false);
         // Shadow casters: the same instances, grouped by mesh only.
         std::vector<int> cast = offscreenCasters;  // shadows reach in from outside the view
         for (int i : order)
@@ -647,19 +687,72 @@ struct GlBackend::Impl {
             return d.shadowMesh && !d.shadowMesh->indices.empty() ? d.shadowMesh : d.mesh;
         };
         std::sort(cast.begin(), cast.end(), [&](int a, int b) { return casterMesh(a)->id() < casterMesh(b)->id(); });
+        casterKey.clear();
+        casterModels.clear();
+        std::size_t merged = SIZE_MAX;
         for (int i : cast) {
             const MeshDraw& d = q.meshes[std::size_t(i)];
             const Mesh* mesh = casterMesh(i);
-            if (!casters.empty() && casters.back().mesh == mesh)
+            casterKey.insert(casterKey.end(), {mesh->id(), mesh->version()});
+            casterModels.push_back(d.model);
+            if (mesh->vertices.size() <= kMergeVertices) {
+                if (merged == SIZE_MAX) {
+                    merged = casters.size();
+                    casters.push_back({nullptr, nullptr, int(mergedIndices.size()), 0});
+                }
+                casters[merged].count += AppendMerged(*mesh, d.model);
+            } else if (!casters.empty() && casters.back().mesh == mesh) {
                 ++casters.back().count;
-            else
+                instances.push_back(d.model);
+            } else {
                 casters.push_back({mesh, nullptr, int(instances.size()), 1});
-            instances.push_back(d.model);
+                instances.push_back(d.model);
+            }
         }
         Upload(slot->instances, GL_ARRAY_BUFFER, instances.data(), instances.size() * sizeof(Mat4));
+        if (!mergedIndices.empty()) {
+            Upload(slot->mergedVertices, GL_ARRAY_BUFFER, mergedVertices.data(), mergedVertices.size() * sizeof(Vertex));
+            glBindVertexArray(slot->mergedVao);  // the index buffer binding is the array's
+            Upload(slot->mergedIndices, GL_ELEMENT_ARRAY_BUFFER, mergedIndices.data(),
+                   mergedIndices.size() * sizeof(std::uint32_t));
+            glBindVertexArray(0);
+        }
+    }
+
+    // A melting block's material places its melt line by the mesh's own
+    // height, so its mesh must stay in its own space.
+    static bool Mergeable(const Mesh& mesh, const Material& material) {
+        return mesh.vertices.size() <= kMergeVertices && !material.HasProperty("_ManualControl");
+    }
+
+    // Appends `mesh` moved by `model` to the frame's merged meshes; returns
+    // the indices added. Normals take the cofactor, as the lit shader does
+    // for instances (it normalises them).
+    int AppendMerged(const Mesh& mesh, const Mat4& model) {
+        glm::mat3 l(model);
+        glm::mat3 normals(glm::cross(l[1], l[2]), glm::cross(l[2], l[0]), glm::cross(l[0], l[1]));
+        if (glm::dot(l[0], glm::cross(l[1], l[2])) < 0) normals = -normals;
+        auto base = static_cast<std::uint32_t>(mergedVertices.size());
+        for (const Vertex& v : mesh.vertices) {
+            Vertex w = v;
+            w.position = Vec3(model * Vec4(v.position, 1));
+            w.normal = normals * v.normal;
+            mergedVertices.push_back(w);
+        }
+        for (std::uint32_t i : mesh.indices) mergedIndices.push_back(base + i);
+        return int(mesh.indices.size());
     }
 
     void DrawBatch(const Batch& b) {
+        if (!b.mesh) {
+            glBindVertexArray(slot->mergedVao);
+            for (GLuint i = 0; i < 4; ++i)
+                glVertexAttrib4f(4 + i, i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f,
+                                 i == 3 ? 1.0f : 0.0f);
+            glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT, Offset(std::size_t(b.first) * sizeof(std::uint32_t)));
+            ++drawCalls;
+            return;
+        }
         GpuMesh& g = MeshFor(*b.mesh);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, slot->instances.id);
@@ -712,19 +805,13 @@ struct GlBackend::Impl {
 
         // A still scene keeps last frame's map: same light view, same casters
         // at the same places.
-        std::vector<std::uint64_t> casterKey;
-        casterKey.reserve(casters.size() * 3);
-        for (const Batch& b : casters)
-            casterKey.insert(casterKey.end(), {b.mesh->id(), b.mesh->version(), std::uint64_t(b.count)});
-        std::size_t firstCaster = std::size_t(casters.front().first);
         bool same = shadowValid && casterKey == lastCasterKey && frameBlock.lightViewProj == lastLightViewProj &&
-                    instances.size() - firstCaster == lastCasterMatrices.size() &&
-                    std::equal(lastCasterMatrices.begin(), lastCasterMatrices.end(), instances.begin() + long(firstCaster));
+                    casterModels == lastCasterMatrices;
         shadowRedraw = !same;
         if (same) return true;
-        lastCasterKey = std::move(casterKey);
+        lastCasterKey = casterKey;
         lastLightViewProj = frameBlock.lightViewProj;
-        lastCasterMatrices.assign(instances.begin() + long(firstCaster), instances.end());
+        lastCasterMatrices = casterModels;
         shadowValid = true;
         return true;
     }
@@ -1191,7 +1278,7 @@ struct GlBackend::Impl {
                 useLit(b);
                 BindMaterial(b);
                 DrawBatch(b);
-                binned += long(b.mesh->indices.size() / 3) * b.count;
+                binned += b.mesh ? long(b.mesh->indices.size() / 3) * b.count : b.count / 3;
                 if (binned >= kFlushTriangles) {
                     glFlush();
                     binned = 0;

@@ -1,6 +1,8 @@
 // The GL back end drawing real frames offscreen: what each frame submits is
 // what it shows, though the back end reuses its buffers from frame to frame;
-// a melting material glows above its melt line only.
+// small meshes, moved into place on the CPU and drawn together, look as they
+// do drawn as instances and cast shadows that follow them; a melting
+// material glows above its melt line only.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +121,57 @@ TEST_F(GlFrame, EveryFrameShowsWhatItSubmitsWhileBuffersAreReused) {
                                              << got.b;
         }
     }
+}
+
+// A sphere of few segments is merged with the frame's small meshes, one of
+// many is drawn as an instance; turned and squashed the same way and lit
+// alike, in the same place, both must shade alike (positions and normals
+// moved the same way).
+TEST_F(GlFrame, MergedAndInstancedMeshesShadeAlike) {
+    Add("Lit", {0.9f, 0.6f, 0.3f, 1}, "lit");
+    GameObject& light = scene.CreateGameObject("Light");
+    light.transform().LookAt(Vec3(0.5f, -0.4f, 1.0f));
+    light.AddComponent<Light>().shadows = false;
+    GameObject& ball = scene.CreateGameObject("Ball");
+    ball.transform().SetRotation(math::Euler({20, 35, 60}));
+    ball.transform().SetLocalScale({3.0f, 1.4f, 2.0f});
+    auto& r = ball.AddComponent<MeshRenderer>();
+    r.materialName = "Lit";
+    r.mesh.shape = {MeshShape::Sphere, Vec3(1), 16};
+    PixelImage merged = Frame();
+    r.mesh.shape = {MeshShape::Sphere, Vec3(1), 64};
+    PixelImage instanced = Frame();
+    for (Vec3 at : {Vec3(0), Vec3(-0.4f, 0.2f, 0), Vec3(0.4f, -0.2f, 0), Vec3(0.3f, 0.3f, 0)}) {
+        Color a = At(merged, at), b = At(instanced, at);
+        EXPECT_GT(a.r, 0.1f) << "the ball is drawn at " << at.x << "," << at.y;
+        EXPECT_TRUE(std::abs(a.r - b.r) < 0.05f && std::abs(a.g - b.g) < 0.05f && std::abs(a.b - b.b) < 0.05f)
+            << "at " << at.x << "," << at.y << ": merged " << a.r << "," << a.g << "," << a.b << ", instanced " << b.r
+            << "," << b.g << "," << b.b;
+    }
+}
+
+// The shadow map is kept while its casters stand still; a merged caster that
+// moves must bring it up to date, its shadow leaving the old spot.
+TEST_F(GlFrame, AMovingSmallCasterTakesItsShadowAlong) {
+    Add("Floor", {1, 1, 1, 1}, "lit");
+    Camera::main()->transform().SetPosition({0, 6, 0});
+    Camera::main()->transform().LookAt({0, 0, 0}, {0, 0, 1});
+    GameObject& light = scene.CreateGameObject("Light");
+    light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
+    light.AddComponent<Light>().shadowStrength = 1;
+    MeshRenderer& floor = Cube("Floor", "Floor", {0, -0.05f, 0}, {8, 0.1f, 8});
+    floor.castShadows = true;
+    MeshRenderer& box = Cube("Box", "Floor", {-1.5f, 1, 0}, Vec3(0.6f));
+    box.castShadows = true;
+    // Spots on the floor beside the box's two places, where only a shadow
+    // (not the box itself, seen from above) can darken them.
+    const Vec3 left{-1.5f, 0, 0.45f}, right{1.5f, 0, 0.45f};
+    PixelImage before = Frame();
+    box.transform().SetPosition({1.5f, 1, 0});
+    PixelImage after = Frame();
+    auto luma = [](Color c) { return c.r + c.g + c.b; };
+    EXPECT_LT(luma(At(before, left)), luma(At(before, right)) - 0.2f) << "the shadow starts beside the box";
+    EXPECT_LT(luma(At(after, right)), luma(At(after, left)) - 0.2f) << "the shadow follows the box";
 }
 
 // The melt value is the share of the mesh's height still whole, from the
