@@ -5,6 +5,7 @@ find_package(Bullet REQUIRED)  # module mode: Debian's config file gives relativ
 find_package(glm REQUIRED CONFIG)
 find_package(nlohmann_json 3.11 REQUIRED CONFIG)
 find_package(CURL REQUIRED)
+find_package(ZLIB REQUIRED)  # ZLIB::ZLIB: screenshots are deflated straight through it
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)

@@ -11,7 +11,7 @@ FORGEFALL_PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev libgles-dev libegl-dev libgl1-mesa-dri
   xvfb xauth
   libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev libimgui-dev
-  fonts-dejavu-core libcurl4-openssl-dev
+  fonts-dejavu-core libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
 #include <stb_image.h>
-#include <stb_image_write.h>
+#include <zlib.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -37,13 +42,93 @@ const Camera* RenderBackend::Gather(Scene& scene, const DrawList2D* ui) {
     return camera_;
 }
 
+namespace {
+
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+}
+
+// One chunk: length, type, data, then the CRC of type and data.
+void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t size) {
+    PutBigEndian(out, std::uint32_t(size));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size > 0) out.insert(out.end(), data, data + size);
+    const uLong crc = crc32(0L, out.data() + typeAt, uInt(size + 4));
+    PutBigEndian(out, std::uint32_t(crc));
+}
+
+std::uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return std::uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Every row gets the Paeth filter: rendered frames are mostly flat or smooth
+// colour, so the residuals are long runs of zeros that run-length deflate
+// packs smaller than per-row filter guessing plus full deflate, at a fraction
+// of the time.
+std::vector<std::uint8_t> FilterRows(const PixelImage& image) {
+    const std::size_t stride = std::size_t(image.width) * 4;
+    std::vector<std::uint8_t> out((stride + 1) * std::size_t(image.height));
+    const std::uint8_t* px = image.pixels.data();
+    for (std::size_t y = 0; y < std::size_t(image.height); ++y) {
+        const std::uint8_t* row = px + y * stride;
+        const std::uint8_t* up = y > 0 ? row - stride : nullptr;
+        std::uint8_t* dst = out.data() + y * (stride + 1);
+        *dst++ = 4;
+        for (std::size_t i = 0; i < stride; ++i) {
+            const int a = i >= 4 ? row[i - 4] : 0;
+            const int b = up ? up[i] : 0;
+            const int c = up && i >= 4 ? up[i - 4] : 0;
+            dst[i] = std::uint8_t(row[i] - Paeth(a, b, c));
+        }
+    }
+    return out;
+}
+
+bool Deflate(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
+    out.resize(deflateBound(&z, uLong(in.size())));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = uInt(in.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return result == Z_STREAM_END;
+}
+
+}  // namespace
+
 bool WritePng(const std::string& path, const PixelImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4) {
         Log::Error("render", "SCREENSHOT: [{0}] has no pixels to write", path);
         return false;
     }
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4)) {
+    std::vector<std::uint8_t> compressed;
+    if (!Deflate(FilterRows(image), compressed)) {
+        Log::Error("render", "SCREENSHOT: [{0}] could not be compressed", path);
+        return false;
+    }
+    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    PutBigEndian(header, std::uint32_t(image.width));
+    PutBigEndian(header, std::uint32_t(image.height));
+    // 8 bits per channel, RGBA, deflate, adaptive filtering, no interlace.
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    PutChunk(file, "IHDR", header.data(), header.size());
+    PutChunk(file, "IDAT", compressed.data(), compressed.size());
+    PutChunk(file, "IEND", nullptr, 0);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool written = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
+        // A cut-off file would pass for a screenshot until something reads it.
+        if (f) std::remove(path.c_str());
         Log::Error("render", "SCREENSHOT: [{0}] could not be written", path);
         return false;
     }
