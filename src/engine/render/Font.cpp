@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/render/GlyphAtlas.h"
@@ -13,6 +15,66 @@ namespace engine {
 namespace {
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 TTF_Font* AsFont(void* p) { return static_cast<TTF_Font*>(p); }
+
+// Stands for "no feature on this line"; far above any real squared distance
+// in a glyph box, and small enough that adding a squared offset stays exact.
+constexpr double kFar = 1e12;
+
+// 1-D squared distance transform: d[q] = min over v of (q - v)^2 + f[v],
+// as the lower envelope of those parabolas (v: their apexes left to right,
+// z: where each one starts to be the lowest).
+void LowerEnvelope(const std::vector<double>& f, std::vector<double>& d, std::vector<int>& v, std::vector<double>& z) {
+    const int n = int(f.size());
+    v.assign(std::size_t(n), 0);
+    z.assign(std::size_t(n) + 1, 0);
+    int k = 0;
+    z[0] = -HUGE_VAL;
+    z[1] = HUGE_VAL;
+    auto meet = [&](int q, int p) {
+        return ((f[std::size_t(q)] + double(q) * q) - (f[std::size_t(p)] + double(p) * p)) / (2.0 * (q - p));
+    };
+    for (int q = 1; q < n; ++q) {
+        double s = meet(q, v[std::size_t(k)]);
+        while (s <= z[std::size_t(k)]) {
+            --k;
+            s = meet(q, v[std::size_t(k)]);
+        }
+        ++k;
+        v[std::size_t(k)] = q;
+        z[std::size_t(k)] = s;
+        z[std::size_t(k) + 1] = HUGE_VAL;
+    }
+    d.resize(std::size_t(n));
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[std::size_t(k) + 1] < q) ++k;
+        const double dq = double(q - v[std::size_t(k)]);
+        d[std::size_t(q)] = dq * dq + f[std::size_t(v[std::size_t(k)])];
+    }
+}
+
+// Exact squared distance from every pixel of a w x h grid to the nearest one
+// where `feature` holds (kFar or more when there is none): columns first,
+// then rows over the column results.
+std::vector<double> SquaredDistances(const std::vector<bool>& feature, int w, int h) {
+    std::vector<double> grid(feature.size());
+    std::vector<double> f, d, z;
+    std::vector<int> v;
+    f.resize(std::size_t(h));
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) f[std::size_t(y)] = feature[std::size_t(y) * std::size_t(w) + std::size_t(x)] ? 0.0 : kFar;
+        LowerEnvelope(f, d, v, z);
+        for (int y = 0; y < h; ++y) grid[std::size_t(y) * std::size_t(w) + std::size_t(x)] = d[std::size_t(y)];
+    }
+    f.resize(std::size_t(w));
+    for (int y = 0; y < h; ++y) {
+        const auto row = grid.begin() + std::ptrdiff_t(y) * w;
+        std::copy(row, row + w, f.begin());
+        LowerEnvelope(f, d, v, z);
+        std::copy(d.begin(), d.end(), row);
+    }
+    return grid;
+}
 }  // namespace
 
 const char* Font::Path() { return kFontPath; }
@@ -186,26 +248,33 @@ const Glyph& GlyphAtlas::Find(char32_t c) {
             coverage[std::size_t(y + P) * std::size_t(W) + std::size_t(x + P)] = alphaAt(x + x0, y + y0) / 255.0f;
     SDL_FreeSurface(surface);
 
-    // Signed distance to the nearest pixel on the other side of the edge,
-    // searched within the spread; anti-aliased coverage refines it.
+    // Signed distance to the nearest pixel on the other side of the edge, up
+    // to the spread; anti-aliased coverage refines it. The transform is
+    // unbounded, yet the field saturates from d = P on, and anything outside
+    // the (2P+1)^2 window is at least (P+1)^2 away, so it gives what a search
+    // of that window gives. One ring of outside pixels around the box keeps
+    // "beyond the box is outside"; pixels further out are never nearer than
+    // that ring. Distances are capped where an empty window leaves them.
+    const int GW = W + 2, GH = H + 2;
+    std::vector<bool> inside(std::size_t(GW) * std::size_t(GH), false);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            inside[std::size_t(y + 1) * std::size_t(GW) + std::size_t(x + 1)] =
+                coverage[std::size_t(y) * std::size_t(W) + std::size_t(x)] >= 0.5f;
+    std::vector<bool> outside(inside.size());
+    std::transform(inside.begin(), inside.end(), outside.begin(), [](bool b) { return !b; });
+    const std::vector<double> toOutside = SquaredDistances(outside, GW, GH);
+    const std::vector<double> toInside = SquaredDistances(inside, GW, GH);
+    const float cap = float(P * P * 2);
     Texture& tex = *texture_;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             float cov = coverage[std::size_t(y) * std::size_t(W) + std::size_t(x)];
-            bool inside = cov >= 0.5f;
-            float best = float(P * P * 2);
-            for (int dy = -P; dy <= P; ++dy) {
-                int yy = y + dy;
-                for (int dx = -P; dx <= P; ++dx) {
-                    int xx = x + dx;
-                    float other = (xx < 0 || yy < 0 || xx >= W || yy >= H)
-                                      ? 0.0f
-                                      : coverage[std::size_t(yy) * std::size_t(W) + std::size_t(xx)];
-                    if ((other >= 0.5f) != inside) best = std::min(best, float(dx * dx + dy * dy));
-                }
-            }
+            const std::size_t gi = std::size_t(y + 1) * std::size_t(GW) + std::size_t(x + 1);
+            bool isInside = inside[gi];
+            float best = float(std::min(double(cap), isInside ? toOutside[gi] : toInside[gi]));
             float d = std::sqrt(best) - 0.5f;
-            float signedDistance = inside ? d : -d;
+            float signedDistance = isInside ? d : -d;
             if (cov > 0.0f && cov < 1.0f) signedDistance = (cov - 0.5f);
             float value = std::clamp(0.5f + signedDistance / float(2 * P), 0.0f, 1.0f);
             // Atlas rows are stored bottom to top; glyph row y is atlas row (top - y).
