@@ -72,17 +72,15 @@ std::vector<std::uint8_t> FilterRows(const PixelImage& image) {
     const std::size_t stride = std::size_t(image.width) * 4;
     std::vector<std::uint8_t> out((stride + 1) * std::size_t(image.height));
     const std::uint8_t* px = image.pixels.data();
+    const std::vector<std::uint8_t> zeros(stride, 0);  // the row above the first
     for (std::size_t y = 0; y < std::size_t(image.height); ++y) {
         const std::uint8_t* row = px + y * stride;
-        const std::uint8_t* up = y > 0 ? row - stride : nullptr;
+        const std::uint8_t* up = y > 0 ? row - stride : zeros.data();
         std::uint8_t* dst = out.data() + y * (stride + 1);
         *dst++ = 4;
-        for (std::size_t i = 0; i < stride; ++i) {
-            const int a = i >= 4 ? row[i - 4] : 0;
-            const int b = up ? up[i] : 0;
-            const int c = up && i >= 4 ? up[i - 4] : 0;
-            dst[i] = std::uint8_t(row[i] - Paeth(a, b, c));
-        }
+        // Left of the first pixel is zero, where Paeth picks the byte above.
+        for (std::size_t i = 0; i < 4; ++i) dst[i] = std::uint8_t(row[i] - up[i]);
+        for (std::size_t i = 4; i < stride; ++i) dst[i] = std::uint8_t(row[i] - Paeth(row[i - 4], up[i], up[i - 4]));
     }
     return out;
 }
