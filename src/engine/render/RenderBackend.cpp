@@ -1,10 +1,10 @@
 #include "engine/render/RenderBackend.h"
 
 #include <algorithm>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include <stb_image.h>
@@ -86,6 +86,9 @@ std::vector<std::uint8_t> FilterRows(const PixelImage& image) {
 }
 
 bool Deflate(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+    // One call moves at most uInt bytes in and out (the output a little
+    // more than the input); no screen comes near that.
+    if (in.size() > std::numeric_limits<uInt>::max() / 2) return false;
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
     out.resize(deflateBound(&z, uLong(in.size())));
