@@ -63,14 +63,14 @@ struct Level {
     std::vector<std::string> All() { return Names(scene.FindObjectsOfType<Shape>(true)); }
 };
 
-using Names_ = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 TEST(FindObjectsOfType, FollowsEveryChangeAfterALookup) {
     struct Case {
         const char* name;
         std::function<void(Level&)> change;
-        Names_ active;
-        Names_ all;
+        NameList active;
+        NameList all;
     };
     const std::vector<Case> cases = {
         {"nothing changed", [](Level&) {}, {"a", "b", "c"}, {"a", "b", "off", "c"}},
@@ -117,7 +117,7 @@ TEST(FindObjectsOfType, FollowsEveryChangeAfterALookup) {
         // fresh walk alone.
         l.Active();
         l.All();
-        EXPECT_EQ(Names(l.scene.FindObjectsOfType<Marked>(true)), (Names_{"a", "c"})) << k.name;
+        EXPECT_EQ(Names(l.scene.FindObjectsOfType<Marked>(true)), (NameList{"a", "c"})) << k.name;
         k.change(l);
         EXPECT_EQ(l.Active(), k.active) << k.name;
         EXPECT_EQ(l.All(), k.all) << k.name << ", inactive included";
@@ -130,9 +130,9 @@ TEST(FindObjectsOfType, AnswersByExactTypeBaseAndInterfaceWithTheirOwnAddresses)
     GameObject& d = l.scene.CreateGameObject("d");
     Box& dBox = d.AddComponent<Box>();
     d.AddComponent<Ball>();
-    EXPECT_EQ(Names(l.scene.FindObjectsOfType<Box>()), (Names_{"a", "c", "d"}));
-    EXPECT_EQ(Names(l.scene.FindObjectsOfType<Ball>()), (Names_{"b", "d"}));
-    EXPECT_EQ(Names(l.scene.FindObjectsOfType<Plain>()), (Names_{"a"}));
+    EXPECT_EQ(Names(l.scene.FindObjectsOfType<Box>()), (NameList{"a", "c", "d"}));
+    EXPECT_EQ(Names(l.scene.FindObjectsOfType<Ball>()), (NameList{"b", "d"}));
+    EXPECT_EQ(Names(l.scene.FindObjectsOfType<Plain>()), (NameList{"a"}));
     const std::vector<Marked*> marked = l.scene.FindObjectsOfType<Marked>();
     ASSERT_EQ(marked.size(), 3u);
     EXPECT_EQ(marked[2], static_cast<Marked*>(&dBox)) << "the interface part, not the component's address";
@@ -146,8 +146,8 @@ TEST(FindObjectsOfType, AnswersByExactTypeBaseAndInterfaceWithTheirOwnAddresses)
 TEST(FindObjectsOfType, TheTemplatesRootItselfCountsOnlyWithTheInactive) {
     Level l;
     l.scene.Templates().AddComponent<Ball>();
-    EXPECT_EQ(l.All(), (Names_{"a", "b", "off", "c", "[Templates]"}));
-    EXPECT_EQ(l.Active(), (Names_{"a", "b", "c"}));
+    EXPECT_EQ(l.All(), (NameList{"a", "b", "off", "c", "[Templates]"}));
+    EXPECT_EQ(l.Active(), (NameList{"a", "b", "c"}));
 }
 
 // Services go after every object; one that looks the scene over as it goes
