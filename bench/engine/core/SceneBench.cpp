@@ -82,4 +82,25 @@ void BM_GetComponentInParentMiss(benchmark::State& state) {
 }
 BENCHMARK(BM_GetComponentInParentMiss)->Unit(benchmark::kNanosecond);
 
+// The renderer's per-frame scans: every component of a level-sized scene with
+// a loaded template beside it, asked for the few of one type (a light) and
+// for the many of another (one in every cell).
+void FindObjectsOfTypeInLevel(benchmark::State& state, bool many) {
+    Scene scene;
+    Populate(scene);
+    GameObject& tpl = scene.CreateGameObject("Template", &scene.Templates().transform());
+    for (int i = 0; i < 50; ++i) scene.CreateGameObject("Part", &tpl.transform()).AddComponent<Ticker>();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = many ? scene.FindObjectsOfType<Receiver>().size() : scene.FindObjectsOfType<Ticker>().size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["components"] = static_cast<double>(scene.FindObjectsOfType<Component>(true).size());
+}
+void BM_FindObjectsOfTypeFew(benchmark::State& state) { FindObjectsOfTypeInLevel(state, false); }
+void BM_FindObjectsOfTypeMany(benchmark::State& state) { FindObjectsOfTypeInLevel(state, true); }
+BENCHMARK(BM_FindObjectsOfTypeFew)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindObjectsOfTypeMany)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

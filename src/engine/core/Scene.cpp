@@ -156,13 +156,32 @@ std::vector<GameObject*> Scene::Roots() const {
 }
 
 GameObject* Scene::FindTemplate(std::string_view name) const {
+    if (!templates_) return nullptr;
     for (Transform* t : templates_->transform().children())
         if (t->gameObject().name == name) return &t->gameObject();
     return nullptr;
 }
 
 bool Scene::IsTemplate(const GameObject& object) const {
-    return object.transform().IsChildOf(templates_->transform()) && &object != templates_;
+    return templates_ && object.transform().IsChildOf(templates_->transform()) && &object != templates_;
+}
+
+const std::vector<Scene::Typed>& Scene::ComponentsOf(const void* key, Caster cast) const {
+    TypeIndex* index = nullptr;
+    for (auto& i : typeIndex_)
+        if (i->key == key) {
+            index = i.get();
+            break;
+        }
+    if (!index) index = typeIndex_.emplace_back(std::make_unique<TypeIndex>(TypeIndex{key, cast, 0, {}})).get();
+    if (index->seenUntil == nextOrder_) return index->entries;
+    // The components not yet looked at are the newest, at the end.
+    auto first = components_.end();
+    while (first != components_.begin() && (*(first - 1))->order_ >= index->seenUntil) --first;
+    for (auto it = first; it != components_.end(); ++it)
+        if (void* p = index->cast(*it)) index->entries.push_back({*it, p});
+    index->seenUntil = nextOrder_;
+    return index->entries;
 }
 
 // [SECTION] Activation and wake-up
@@ -481,6 +500,8 @@ void Scene::FinishComponent(Component& c) {
 template <class P>
 void Scene::ForgetComponents(P gone) {
     std::erase_if(components_, gone);
+    for (auto& index : typeIndex_)
+        std::erase_if(index->entries, [&](const Typed& e) { return gone(e.component); });
     for (auto& list : passes_) std::erase_if(list, gone);
     std::erase_if(starting_, gone);
 }
@@ -532,6 +553,7 @@ void Scene::ProcessDestroyed() {
             }
             return !r.handle;
         });
+        if (templates_ && templates_->freeing_) templates_ = nullptr;  // only while tearing down
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& p) { return p->freeing_; });
     }
 }

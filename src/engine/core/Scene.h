@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -84,14 +85,23 @@ public:
     GameObject* FindTemplate(std::string_view name) const;
     bool IsTemplate(const GameObject& object) const;
 
+    // Every component that is a T (a base or an interface too), in creation
+    // order, leaving out destroyed ones and templates, and inactive ones
+    // unless asked. Asked for every frame by the renderer, so it walks only the
+    // Ts, which the scene remembers per type (see TypeIndex).
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        using U = std::remove_cv_t<T>;
         std::vector<T*> out;
-        for (Component* c : components_) {
-            auto* t = dynamic_cast<T*>(c);
-            if (!t || c->IsDestroyed() || IsTemplate(c->gameObject())) continue;
+        // Under an inactive templates root every template is inactive, so the
+        // activity check alone leaves them out.
+        const bool askTemplate = includeInactive || (templates_ && templates_->activeInHierarchy());
+        for (const Typed& e : ComponentsOf(TypeKey<U>(), &CastTo<U>)) {
+            const Component* c = e.component;
+            if (c->IsDestroyed()) continue;
             if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
-            out.push_back(t);
+            if (askTemplate && IsTemplate(c->gameObject())) continue;
+            out.push_back(static_cast<U*>(e.cast));
         }
         return out;
     }
@@ -165,6 +175,34 @@ private:
         double at;
     };
 
+    // [SECTION] Components by type
+    // A component and itself as the type asked for (the two addresses differ
+    // for interfaces and further bases).
+    struct Typed {
+        Component* component;
+        void* cast;
+    };
+    using Caster = void* (*)(Component*);
+    // The components of one asked-for type, in creation order. Components
+    // freed leave it at once; new ones join when the type is next asked for.
+    struct TypeIndex {
+        const void* key;
+        Caster cast;
+        std::uint64_t seenUntil = 0;  // every component created before this order was looked at
+        std::vector<Typed> entries;
+    };
+    // One writable byte per type, so no linker folds two types' keys together.
+    template <class U>
+    static const void* TypeKey() {
+        static char key = 0;
+        return &key;
+    }
+    template <class U>
+    static void* CastTo(Component* c) {
+        return dynamic_cast<U*>(c);
+    }
+    const std::vector<Typed>& ComponentsOf(const void* key, Caster cast) const;
+
     template <class T>
     static T& MatchingComponent(const T& original, GameObject& copy) {
         const GameObject& from = original.gameObject();
@@ -195,6 +233,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // creation order
+    mutable std::vector<std::unique_ptr<TypeIndex>> typeIndex_;
     std::vector<Component*> passes_[kPassCount];  // creation order
     // Components that may be due a Start, by creation order: every component
     // that is awake, enabled and active but not started is in it.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
@@ -80,6 +83,89 @@ TEST_F(NullFrame, DebugLinesShowOnlyInDevelopmentViewsAndLastTheirDuration) {
         backend.RenderFrame(scene, nullptr);
         EXPECT_EQ(backend.stats().lines, s.expectedLines) << "frame " << scene.clock().frameCount;
         scene.Step(1 / 60.0f);
+    }
+}
+
+TEST_F(NullFrame, EachFrameGathersTheRenderersAsTheyAreNow) {
+    MeshRenderer& first = With("First").AddComponent<MeshRenderer>();
+    MeshRenderer& moved = With("Moved").AddComponent<MeshRenderer>();
+    GameObject& off = With("Off");
+    off.SetActive(false);
+    backend.RenderFrame(scene, nullptr);
+    EXPECT_EQ(backend.stats().meshes, 2);
+
+    With("Added").AddComponent<MeshRenderer>();
+    moved.transform().SetParent(&off.transform());
+    scene.Destroy(first);
+    backend.RenderFrame(scene, nullptr);
+    EXPECT_EQ(backend.stats().meshes, 1) << "added in, moved under an inactive parent and destroyed out";
+
+    off.SetActive(true);
+    scene.Step(1 / 60.0f);
+    backend.RenderFrame(scene, nullptr);
+    EXPECT_EQ(backend.stats().meshes, 2);
+
+    // Another scene, not the current one, draws its own.
+    Scene other;
+    other.CreateGameObject("Camera").AddComponent<Camera>();
+    other.CreateGameObject("Item").AddComponent<MeshRenderer>();
+    backend.RenderFrame(scene, nullptr);
+    EXPECT_EQ(backend.stats().meshes, 2);
+}
+
+// The back end lights the frame with the first enabled light and settings in
+// creation order; a template's never count.
+TEST(SceneLook, TheFirstEnabledLightAndSettingsInCreationOrderWin) {
+    struct Look {
+        Scene scene;
+        GameObject& tpl = scene.CreateGameObject("Template", &scene.Templates().transform());
+        Light& tplLight = tpl.AddComponent<Light>();
+        RenderSettings& tplSettings = tpl.AddComponent<RenderSettings>();
+        GameObject& a = scene.CreateGameObject("A");
+        Light& aLight = a.AddComponent<Light>();
+        RenderSettings& aSettings = a.AddComponent<RenderSettings>();
+        GameObject& b = scene.CreateGameObject("B");
+        Light& bLight = b.AddComponent<Light>();
+        RenderSettings& bSettings = b.AddComponent<RenderSettings>();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Look&)> change;
+        const char* winner;  // null: none, the defaults
+    };
+    const std::vector<Case> cases = {
+        {"both enabled", [](Look&) {}, "A"},
+        {"the first disabled", [](Look& l) { l.aLight.SetEnabled(false); l.aSettings.SetEnabled(false); }, "B"},
+        {"the first off", [](Look& l) { l.a.SetActive(false); }, "B"},
+        {"the first destroyed", [](Look& l) { l.scene.Destroy(l.a); }, "B"},
+        {"the first freed", [](Look& l) { l.scene.Destroy(l.a); l.scene.Step(1 / 60.0f); }, "B"},
+        {"the first moved into the templates",
+         [](Look& l) { l.a.transform().SetParent(&l.scene.Templates().transform()); }, "B"},
+        {"none left but the template's",
+         [](Look& l) { l.scene.Destroy(l.a); l.scene.Destroy(l.b); }, nullptr},
+        {"the first one disabled and enabled again",
+         [](Look& l) {
+             l.aLight.SetEnabled(false);
+             l.aSettings.SetEnabled(false);
+             l.scene.Step(1 / 60.0f);
+             l.aLight.SetEnabled(true);
+             l.aSettings.SetEnabled(true);
+         },
+         "A"},
+    };
+    for (const Case& k : cases) {
+        Look l;
+        Light::main();  // asked once before the change
+        k.change(l);
+        const bool a = k.winner && *k.winner == 'A';
+        EXPECT_EQ(Light::main(), !k.winner ? nullptr : a ? &l.aLight : &l.bLight) << k.name;
+        const RenderSettings& settings = RenderSettings::Current();
+        if (k.winner) {
+            EXPECT_EQ(&settings, a ? &l.aSettings : &l.bSettings) << k.name;
+        } else {
+            EXPECT_NE(&settings, &l.tplSettings) << k.name;
+            EXPECT_NE(&settings, &l.bSettings) << k.name;
+        }
     }
 }
 
