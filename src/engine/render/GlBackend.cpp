@@ -76,9 +76,11 @@ struct UiVertex {
     Vec4 fill;
 };
 
-// The map is fitted to the casters in view; 768 keeps their edges as crisp
-// on a phone screen as 1024 did, for just over half the depth pixels.
-constexpr int kShadowSize = 768;
+// The map is fitted to the casters in view and its compare is filtered: at
+// 512 the shadows look as they did at 768 and 1024 on a phone screen, and the
+// stacked blocks, drawn over one another from the light, cost under half the
+// depth pixels of 768.
+constexpr int kShadowSize = 512;
 constexpr std::int64_t kEvictAfterFrames = 240;
 // Frames the driver may still be drawing while the next one is built. Each
 // has its own stream buffers, so filling them never waits on a frame in
