@@ -17,13 +17,9 @@ namespace engine::platform {
 
 namespace {
 
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Splits off the next blank-separated word of `rest`. Plain loops: the
 // character-set searches of string_view call memchr once per character.
@@ -69,8 +65,7 @@ struct Mapping {
     bool spoilt = false;  // a field rules it out (huge or locked pages, device memory)
 
     bool Qualifies() const {
-        if (!candidate || spoilt || !rss || !privateDirty || !anonymous || !swap || !locked)
-            return false;
+        if (!candidate || spoilt || !rss || !privateDirty || !anonymous || !swap || !locked) return false;
         return *rss > 0 && *privateDirty == 0 && *anonymous == 0 && *swap == 0 && *locked == 0;
     }
 };
@@ -87,8 +82,7 @@ std::optional<Mapping> ParseHeader(std::string_view line) {
     std::string_view offset = NextWord(rest);
     std::string_view device = NextWord(rest);
     auto inode = ParseNumber<unsigned long long>(NextWord(rest), 10);
-    if (!begin || !end || *end <= *begin || perms.size() != 4 ||
-        !ParseNumber<unsigned long long>(offset, 16) ||
+    if (!begin || !end || *end <= *begin || perms.size() != 4 || !ParseNumber<unsigned long long>(offset, 16) ||
         device.find(':') == std::string_view::npos || !inode)
         return std::nullopt;
     std::string_view path = Trim(rest);
@@ -98,9 +92,8 @@ std::optional<Mapping> ParseHeader(std::string_view line) {
     // Writable mappings stay out even when clean: another thread may write a
     // page between reading this list and acting on it, and that write would
     // be thrown away. Device files are no page cache copy.
-    m.candidate = *inode != 0 && !path.empty() && path.front() == '/' &&
-                  path.rfind("/dev/", 0) != 0 && perms[0] == 'r' && perms[1] == '-' &&
-                  (perms[3] == 'p' || perms[3] == 's');
+    m.candidate = *inode != 0 && !path.empty() && path.front() == '/' && path.rfind("/dev/", 0) != 0 &&
+                  perms[0] == 'r' && perms[1] == '-' && (perms[3] == 'p' || perms[3] == 's');
     return m;
 }
 
@@ -118,9 +111,7 @@ bool ParseField(std::string_view line, Mapping& m) {
     if (colon == std::string_view::npos || colon == 0) return false;
     std::string_view key = line.substr(0, colon);
     for (char c : key)
-        if (!(c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-              (c >= '0' && c <= '9')))
-            return false;
+        if (!(c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     std::string_view value = line.substr(colon + 1);
     auto size = [&](std::optional<std::size_t>& into) {
         into = ParseKilobytes(value);
@@ -146,8 +137,7 @@ std::vector<CleanFileMapping> FindCleanFileMappings(std::string_view smaps) {
     std::vector<CleanFileMapping> found;
     std::optional<Mapping> current;
     auto finish = [&] {
-        if (current && current->Qualifies())
-            found.push_back({current->begin, current->end, *current->rss});
+        if (current && current->Qualifies()) found.push_back({current->begin, current->end, *current->rss});
     };
     while (!smaps.empty()) {
         std::size_t newline = smaps.find('\n');
@@ -194,22 +184,19 @@ std::optional<std::string> ReadSmaps() {
 
 }  // namespace
 
-std::size_t ReleaseCleanFilePages(std::size_t minResidentBytes) {
+std::size_t ReleaseCleanFilePages() {
     std::optional<std::string> smaps = ReadSmaps();
     if (!smaps) return 0;
     std::size_t released = 0;
     for (const CleanFileMapping& m : FindCleanFileMappings(*smaps))
-        if (m.residentBytes >= minResidentBytes &&
-            ::madvise(reinterpret_cast<void*>(m.begin), m.end - m.begin, MADV_DONTNEED) == 0)
+        if (::madvise(reinterpret_cast<void*>(m.begin), m.end - m.begin, MADV_DONTNEED) == 0)
             released += m.residentBytes;
     return released;
 }
 
 #else
 
-std::size_t ReleaseCleanFilePages(std::size_t) {
-    return 0;
-}
+std::size_t ReleaseCleanFilePages() { return 0; }
 
 #endif
 

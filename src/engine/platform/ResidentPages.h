@@ -29,12 +29,10 @@ struct CleanFileMapping {
 // not qualify.
 std::vector<CleanFileMapping> FindCleanFileMappings(std::string_view smaps);
 
-// Drops every qualifying mapping of this process holding at least
-// `minResidentBytes` from its page tables and returns the resident bytes
-// released. Smaller ones are not worth a system call and the refaults of a
-// library's hot few pages. Linux only; 0 elsewhere, and 0 when
+// Drops every qualifying mapping of this process from its page tables and
+// returns the resident bytes released. Linux only; 0 elsewhere, and 0 when
 // /proc/self/smaps cannot be read or parsed. Call it while no other thread
 // maps or unmaps files: the mapping list is read before it is acted on.
-std::size_t ReleaseCleanFilePages(std::size_t minResidentBytes = 64 * 1024);
+std::size_t ReleaseCleanFilePages();
 
 }  // namespace engine::platform
