@@ -7,6 +7,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/LogConsole.h"
+#include "engine/platform/ResidentPages.h"
 
 namespace engine::platform {
 
@@ -115,6 +117,23 @@ bool App::Open() {
     return OpenWindow();
 }
 
+namespace {
+
+// Software GL drivers run a whole compiler's static initialisers while the
+// context is made and compile the first screens' shader variants in the first
+// frames; those pages are read once and stay resident unless let go.
+void ReleaseDriverStartupPages(const char* after) {
+    std::size_t bytes = ReleaseCleanFilePages();
+    Log::Info("platform", "released {0} MB of unwritten file pages after {1}",
+              std::round(double(bytes) / (1024.0 * 1024.0) * 10.0) / 10.0, after);
+}
+
+// One second of frames at 60 per second: late enough that the first screens'
+// shaders are compiled, and never paid by a one-frame run.
+constexpr long kSecondReleaseFrame = 60;
+
+}  // namespace
+
 bool App::CreateContext(bool es) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
@@ -171,6 +190,7 @@ bool App::OpenWindow() {
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     Log::Info("platform", "{0} on {1} ({2} video)", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)), SDL_GetCurrentVideoDriver());
+    ReleaseDriverStartupPages("the GL context");
     ApplySwapInterval();
     UpdateScreenSize();
 
@@ -296,6 +316,7 @@ bool App::Frame(Scene& scene) {
             glFinish();
             firstFrameSeconds_ = Now() - openedAt_;
         }
+        if (++framesPresented_ == kSecondReleaseFrame) ReleaseDriverStartupPages("the first frames");
         if (config_.mode == Mode::Window) {
             ApplySwapInterval();
             int fps = Application::targetFrameRate();

@@ -17,6 +17,9 @@
 //      rate (Application's target frame rate and vertical sync)
 // The delta is real time in a window and `fixedDelta` when set (headless and
 // offscreen runs default to 1/60 s, so they are deterministic).
+// Once the context is current, and again after the 60th frame presented, the
+// driver's never-written file pages are let go (ResidentPages.h): a software
+// rasteriser's compiler is mostly touched once, at start-up.
 #pragma once
 
 #include <functional>
@@ -120,6 +123,7 @@ private:
     double openedAt_ = 0;
     double lastFrame_ = -1;
     double firstFrameSeconds_ = -1;
+    long framesPresented_ = 0;
     std::string shotPath_;
     long shotFrame_ = -1;
     ScreenshotState shotState_ = ScreenshotState::None;
