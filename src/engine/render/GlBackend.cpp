@@ -341,7 +341,10 @@ struct GlBackend::Impl {
 
     // What the material's shader needs, with the frame's shadow mode.
     unsigned LitKey(const Material& m, unsigned shadowBits) const {
-        unsigned key = m.shader() == "unlit" ? unsigned(kUnlit) : shadowBits;
+        // Scenery nothing casts onto skips the shadow lookup, a fifth of a lit pixel.
+        unsigned key = m.shader() == "unlit"              ? unsigned(kUnlit)
+                       : m.GetFloat("_ReceiveShadows") > 0 ? shadowBits
+                                                           : 0u;
         if (m.GetTexture("_MainTex")) key |= kMainTex;
         if (m.GetTexture("_EmissionMap")) key |= kEmissionMap;
         if (key & kUnlit) return key;

@@ -20,6 +20,7 @@ Material::Material(std::string shader) : shader_(std::move(shader)), id_(gNextMa
     properties_.emplace("_EmissionMap", std::shared_ptr<const Texture>{});
     properties_.emplace("_Rim", 0.25f);
     properties_.emplace("_Glossiness", 0.0f);
+    properties_.emplace("_ReceiveShadows", 1.0f);
     properties_.emplace("_StencilComp", int(CompareFunction::Always));
     properties_.emplace("_Stencil", 0);
 }
@@ -133,6 +134,7 @@ Material MaterialDef::Build() const {
     if (!texture.empty()) m.SetTexture("_MainTex", Texture::Shared(texture));
     m.SetFloat("_Rim", rim);
     m.SetFloat("_Glossiness", smoothness);
+    m.SetFloat("_ReceiveShadows", receiveShadows ? 1.0f : 0.0f);
     m.SetInt("_StencilComp", stencilComp);
     m.SetInt("_Stencil", stencilRef);
     return m;

@@ -103,6 +103,7 @@ struct MaterialDef {
     std::string texture;        // "_MainTex", a path under the data folder
     float rim = 0.25f;          // "_Rim", strength of the rim light
     float smoothness = 0;       // "_Glossiness": 0 matte, up to 1 a small bright highlight
+    bool receiveShadows = true; // "_ReceiveShadows" 1 or 0: off for scenery nothing casts onto
     int stencilComp = 8;        // "_StencilComp"
     int stencilRef = 0;         // "_Stencil"
 
@@ -116,6 +117,7 @@ struct MaterialDef {
         v("texture", texture);
         v("rim", rim);
         v("smoothness", smoothness);
+        v("receiveShadows", receiveShadows);
         v("stencilComp", stencilComp);
         v("stencilRef", stencilRef);
     }

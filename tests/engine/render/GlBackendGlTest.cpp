@@ -1,7 +1,8 @@
 // The GL back end drawing real frames offscreen: what each frame submits is
 // what it shows, though the back end reuses its buffers from frame to frame;
 // small meshes, moved into place on the CPU and drawn together, look as they
-// do drawn as instances and cast shadows that follow them; a melting
+// do drawn as instances and cast shadows that follow them; shadows fall only
+// on materials that receive them; a melting
 // material glows above its melt line only.
 #include <gtest/gtest.h>
 
@@ -172,6 +173,32 @@ TEST_F(GlFrame, AMovingSmallCasterTakesItsShadowAlong) {
     auto luma = [](Color c) { return c.r + c.g + c.b; };
     EXPECT_LT(luma(At(before, left)), luma(At(before, right)) - 0.2f) << "the shadow starts beside the box";
     EXPECT_LT(luma(At(after, right)), luma(At(after, left)) - 0.2f) << "the shadow follows the box";
+}
+
+// Scenery that nothing casts onto may skip the shadow lookup: a floor
+// whose material receives no shadows stays lit beside a box that darkens a
+// floor that does.
+TEST_F(GlFrame, OnlyMaterialsThatReceiveShadowsAreDarkened) {
+    Camera::main()->transform().SetPosition({0, 6, 0});
+    Camera::main()->transform().LookAt({0, 0, 0}, {0, 0, 1});
+    GameObject& light = scene.CreateGameObject("Light");
+    light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
+    light.AddComponent<Light>().shadowStrength = 1;
+    for (bool receives : {true, false}) {
+        Material m("lit");
+        m.SetFloat("_ReceiveShadows", receives ? 1.0f : 0.0f);
+        const std::string name = receives ? "Receives" : "Ignores";
+        scene.Service<MaterialLibrary>().Add(name, m);
+        const float x = receives ? -1.5f : 1.5f;
+        Cube(name + "Floor", name, {x, -0.05f, 0}, {2.8f, 0.1f, 8});
+        Cube(name + "Box", name, {x, 1, 0}, Vec3(0.6f)).castShadows = true;
+    }
+    PixelImage shot = Frame();
+    auto luma = [](Color c) { return c.r + c.g + c.b; };
+    const float shadowedBeside = luma(At(shot, {-1.5f, 0, 0.45f})), openBeside = luma(At(shot, {-1.5f, 0, -1.5f}));
+    const float ignoredBeside = luma(At(shot, {1.5f, 0, 0.45f})), ignoredOpen = luma(At(shot, {1.5f, 0, -1.5f}));
+    EXPECT_LT(shadowedBeside, openBeside - 0.2f) << "the receiving floor shows the box's shadow";
+    EXPECT_NEAR(ignoredBeside, ignoredOpen, 0.05f) << "the other floor shows none";
 }
 
 // The melt value is the share of the mesh's height still whole, from the
