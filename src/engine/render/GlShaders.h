@@ -44,7 +44,7 @@ out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
 out vec2 vUv;
-out vec4 vShadow;
+out vec3 vShadow;  // shadow map coordinates
 out float vFog;
 #ifdef MELT
 out float vHeight;
@@ -63,7 +63,9 @@ void main() {
     vWorld = world.xyz;
     vColor = aColor;
     vUv = aUv;
-    vShadow = uLightViewProj * world;
+    // The light's projection is orthographic (w = 1), so the map coordinates
+    // are linear across a triangle and need no divide per pixel.
+    vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
     // Linear fog varies slowly across a triangle; per vertex saves the fragments.
     vFog = uFogColor.a > 0.5 ? clamp((length(world.xyz - uCameraPos.xyz) - uFogParams.x) * uFogParams.y, 0.0, 1.0) : 0.0;
     gl_Position = uViewProj * world;
@@ -82,7 +84,7 @@ in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
 in vec2 vUv;
-in vec4 vShadow;
+in vec3 vShadow;
 in float vFog;
 #ifdef MELT
 in float vHeight;
@@ -94,7 +96,7 @@ out vec4 fragColor;
 // texels (a soft edge), with nearest it gives the hard one. Each further tap
 // would cost a tenth of the frame.
 float Shadow(vec3 n, vec3 toLight) {
-    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    vec3 p = vShadow;
     float texel = uFogParams.z;
     float bias = texel * (0.6 + 1.5 * (1.0 - clamp(dot(n, toLight), 0.0, 1.0)));
     float z = p.z - bias;
