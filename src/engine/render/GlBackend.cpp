@@ -108,6 +108,15 @@ void FloatAttribute(GLuint index, GLint count, std::size_t offset) {
     glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(V), Offset(offset));
 }
 
+// A mesh vertex's position, normal, colour and uv at locations 0 to 3 of the
+// bound array buffer, as the lit and depth shaders read them.
+void MeshAttributes() {
+    FloatAttribute<Vertex>(0, 3, offsetof(Vertex, position));
+    FloatAttribute<Vertex>(1, 3, offsetof(Vertex, normal));
+    FloatAttribute<Vertex>(2, 4, offsetof(Vertex, color));
+    FloatAttribute<Vertex>(3, 2, offsetof(Vertex, uv));
+}
+
 GLenum StencilFunc(int comp) {
     switch (static_cast<CompareFunction>(comp)) {
         case CompareFunction::Never: return GL_NEVER;
@@ -392,10 +401,7 @@ struct GlBackend::Impl {
             glGenVertexArrays(1, &f.mergedVao);
             glBindVertexArray(f.mergedVao);
             glBindBuffer(GL_ARRAY_BUFFER, f.mergedVertices.id);
-            FloatAttribute<Vertex>(0, 3, offsetof(Vertex, position));
-            FloatAttribute<Vertex>(1, 3, offsetof(Vertex, normal));
-            FloatAttribute<Vertex>(2, 4, offsetof(Vertex, color));
-            FloatAttribute<Vertex>(3, 2, offsetof(Vertex, uv));
+            MeshAttributes();
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.mergedIndices.id);
 
             glGenVertexArrays(1, &f.spriteVao);
@@ -465,10 +471,7 @@ struct GlBackend::Impl {
             glGenBuffers(1, &g.ibo);
             glBindVertexArray(g.vao);
             glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-            FloatAttribute<Vertex>(0, 3, offsetof(Vertex, position));
-            FloatAttribute<Vertex>(1, 3, offsetof(Vertex, normal));
-            FloatAttribute<Vertex>(2, 4, offsetof(Vertex, color));
-            FloatAttribute<Vertex>(3, 2, offsetof(Vertex, uv));
+            MeshAttributes();
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
             for (GLuint i = 0; i < 4; ++i) {
                 glEnableVertexAttribArray(4 + i);
