@@ -51,6 +51,9 @@ forgefall_configure() {  # build-dir, then extra cmake arguments
   fi
 }
 
+# FORGEFALL_JOBS caps the build and test parallelism (several builds sharing
+# one machine); the default is every core.
 forgefall_jobs() {
+  if [ -n "${FORGEFALL_JOBS:-}" ]; then echo "$FORGEFALL_JOBS"; return; fi
   nproc 2>/dev/null || echo 2
 }
