@@ -164,21 +164,21 @@ struct Search {
 
 // [SECTION] Drag geometry
 
-std::vector<engine::Vec3> DragPoints(const Board& board, const std::vector<int>& walk) {
-    // Steps of a quarter of the cell spacing, so the pointer's cast sweeps
-    // every cell it crosses.
+// One point a frame: the press held `holdFrames` frames in all, then
+// `framesPerCell` steps per cell spacing (a quarter of a cell at 4, so the
+// pointer's cast sweeps every cell it crosses), then the release.
+std::vector<engine::Vec3> DragPoints(const Board& board, const std::vector<int>& walk, int framesPerCell,
+                                     int holdFrames) {
     float spacing = std::numeric_limits<float>::max();
     for (std::size_t i = 0; i < board.cells.size(); ++i)
         for (int n : board.neighbours[i])
             spacing = std::min(spacing, glm::length(board.cells[i].position - board.cells[static_cast<std::size_t>(n)].position));
     if (spacing == std::numeric_limits<float>::max() || spacing <= 0) spacing = 1;
-    const float step = spacing / 4;
+    const float step = spacing / static_cast<float>(std::max(4, framesPerCell));
 
     std::vector<engine::Vec3> points;
     auto at = [&](int i) { return board.cells[static_cast<std::size_t>(i)].aim; };
-    points.push_back(at(walk.front()));
-    points.push_back(at(walk.front()));
-    points.push_back(at(walk.front()));
+    for (int k = 0; k < std::max(3, holdFrames); ++k) points.push_back(at(walk.front()));
     for (std::size_t k = 1; k < walk.size(); ++k) {
         const engine::Vec3 a = at(walk[k - 1]), b = at(walk[k]);
         const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / step)));
@@ -187,6 +187,36 @@ std::vector<engine::Vec3> DragPoints(const Board& board, const std::vector<int>&
     points.push_back(points.back());
     points.push_back(points.back());
     return points;
+}
+
+// Frames a span of game time covers on the running step.
+int FramesOf(double seconds) {
+    const double dt = engine::Time::deltaTime() > 0 ? engine::Time::deltaTime() : 1.0 / 60;
+    return static_cast<int>(std::lround(seconds / dt));
+}
+
+// The upgrade a button name buys, on the live level's merge data.
+MergeQueueData::Upgrade* UpgradeNamed(std::string_view name) {
+    Level* level = LiveLevel();
+    MergeQueueData* data = level ? level->MergeQueueData() : nullptr;
+    if (!data) return nullptr;
+    return name == kUpgradeHealth  ? &data->healthStep
+           : name == kUpgradeLevel ? &data->initialPrefabLevel
+           : name == kUpgradeIncome ? &data->incomeStep
+                                    : nullptr;
+}
+
+// Health first (it wins levels), then stronger refills, then income.
+constexpr std::string_view kUpgradeOrder[] = {kUpgradeHealth, kUpgradeLevel, kUpgradeIncome};
+
+// The first upgrade of kUpgradeOrder the wallet can pay for now, or empty.
+std::string_view AffordableUpgrade() {
+    const CurrencyController* wallet = CurrencyController::Instance;
+    for (std::string_view name : kUpgradeOrder) {
+        const MergeQueueData::Upgrade* u = UpgradeNamed(name);
+        if (u && wallet && !u->IsLastLevel() && wallet->GoldAmount() >= u->Price()) return name;
+    }
+    return {};
 }
 
 engine::Vec2 ScreenPoint(engine::Vec3 world) {
@@ -227,6 +257,62 @@ std::vector<int> ChooseDrag(const Board& board) {
         if (search.budget < 0) break;
     }
     return search.win.empty() ? search.best : search.win;
+}
+
+std::vector<int> ChooseSingle(const Board& board) {
+    int best = -1;
+    for (std::size_t c = 0; c < board.cells.size(); ++c)
+        if (board.cells[c].kind == BoardCell::Kind::Item &&
+            (best < 0 || board.cells[c].level > board.cells[static_cast<std::size_t>(best)].level))
+            best = static_cast<int>(c);
+    if (best < 0) return {};
+    return {best};
+}
+
+std::vector<int> ChooseCareless(const Board& board) {
+    // No drag wins for this search, so it takes the greatest sum.
+    Board greedy = board;
+    greedy.health = nullptr;
+    std::vector<int> walk = ChooseDrag(greedy);
+    if (walk.empty()) return walk;
+    auto dynamiteNextTo = [&](int cell) {
+        for (int n : board.neighbours[static_cast<std::size_t>(cell)])
+            if (board.cells[static_cast<std::size_t>(n)].kind == BoardCell::Kind::Dynamite) return n;
+        return -1;
+    };
+    // The same drag the other way round when only its start has a dynamite by.
+    if (dynamiteNextTo(walk.back()) < 0 && dynamiteNextTo(walk.front()) >= 0) std::reverse(walk.begin(), walk.end());
+    if (const int d = dynamiteNextTo(walk.back()); d >= 0) walk.push_back(d);
+    return walk;
+}
+
+Pace HumanPace() { return Pace{0.8, 0.15, 5, 0.6}; }
+
+bool ApplyAutoplayStyle(std::string_view name, Autoplay::Options& options) {
+    if (name == "best") {
+        options.strategy = ChooseDrag;
+        options.buyUpgrades = true;
+        options.pace = {};
+    } else if (name == "nobuy") {
+        options.strategy = ChooseDrag;
+        options.buyUpgrades = false;
+        options.pace = {};
+    } else if (name == "singles") {
+        options.strategy = ChooseSingle;
+        options.buyUpgrades = false;
+        options.pace = {};
+    } else if (name == "careless") {
+        options.strategy = ChooseCareless;
+        options.buyUpgrades = true;
+        options.pace = {};
+    } else if (name == "human") {
+        options.strategy = ChooseDrag;
+        options.buyUpgrades = true;
+        options.pace = HumanPace();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // [SECTION] Actions
@@ -279,14 +365,8 @@ bool PerformAction(std::string_view name) {
         wallet->IncreaseGold(100);
         return true;
     }
-    Level* level = LiveLevel();
-    MergeQueueData* data = level ? level->MergeQueueData() : nullptr;
-    if (!data || !wallet) return false;
-    MergeQueueData::Upgrade* upgrade = name == kUpgradeHealth  ? &data->healthStep
-                                       : name == kUpgradeLevel ? &data->initialPrefabLevel
-                                       : name == kUpgradeIncome ? &data->incomeStep
-                                                                : nullptr;
-    if (!upgrade || upgrade->IsLastLevel() || wallet->GoldAmount() < upgrade->Price()) return false;
+    MergeQueueData::Upgrade* upgrade = UpgradeNamed(name);
+    if (!wallet || !upgrade || upgrade->IsLastLevel() || wallet->GoldAmount() < upgrade->Price()) return false;
     // The upgrade button: pay the price, then one level up.
     wallet->ReduceGold(upgrade->Price());
     upgrade->LevelUp();
@@ -404,9 +484,11 @@ void Autoplay::Frame() {
 
     if (!controller->IsOnLevel()) {
         if (endedSeen_ < 0) endedSeen_ = now;
-        if (controller->IsLevelCompleted() && now - endedSeen_ >= controller->delayAfterLevelComplete + kClaimMargin)
+        const double tap = options_.pace.tapSeconds;
+        if (controller->IsLevelCompleted() &&
+            now - endedSeen_ >= controller->delayAfterLevelComplete + std::max(kClaimMargin, tap))
             Act(kClaim);
-        else if (controller->IsLevelFailed() && now - endedSeen_ >= kRetryWait)
+        else if (controller->IsLevelFailed() && now - endedSeen_ >= kRetryWait + tap)
             Act(kRetry);
         if (options_.levels >= 0 && report_.reported() >= options_.levels) quitIn_ = 2;
         return;
@@ -429,7 +511,11 @@ void Autoplay::Frame() {
               std::to_string(static_cast<int>(kLevelTimeout)) + " seconds of play");
         return;
     }
-    if (!ReadyToDrag()) return;
+    if (!ReadyToDrag()) {
+        turnAt_ = -1;
+        return;
+    }
+    if (options_.pace.thinkSeconds > 0 || options_.pace.tapSeconds > 0) return PacedTurn(now);
     BuyUpgrades();
     StartDrag();
 }
@@ -455,10 +541,23 @@ bool Autoplay::ReadyToDrag() {
 }
 
 void Autoplay::BuyUpgrades() {
-    // Health first (it wins levels), then stronger refills, then income.
-    for (std::string_view upgrade : {kUpgradeHealth, kUpgradeLevel, kUpgradeIncome})
+    if (!options_.buyUpgrades) return;
+    for (std::string_view upgrade : kUpgradeOrder)
         while (PerformAction(upgrade))
             if (options_.onAction) options_.onAction(upgrade);
+}
+
+void Autoplay::PacedTurn(double now) {
+    // Each upgrade is a tap of its own, then the drag after a look at the grid.
+    const std::string_view upgrade = options_.buyUpgrades ? AffordableUpgrade() : std::string_view{};
+    if (turnAt_ < 0) turnAt_ = now + (upgrade.empty() ? options_.pace.thinkSeconds : options_.pace.tapSeconds);
+    if (now < turnAt_) return;
+    turnAt_ = -1;
+    if (!upgrade.empty()) {
+        Act(upgrade);
+        return;
+    }
+    StartDrag();
 }
 
 bool Autoplay::StartDrag() {
@@ -482,7 +581,9 @@ bool Autoplay::StartDrag() {
         return false;
     }
     ++dragsThisLevel_;
-    drag_ = DragPoints(board, walk);
+    const Pace& pace = options_.pace;
+    drag_ = DragPoints(board, walk, pace.cellsPerSecond > 0 ? FramesOf(1 / pace.cellsPerSecond) : 4,
+                       pace.pressSeconds > 0 ? FramesOf(pace.pressSeconds) : 3);
     dragAt_ = 0;
     readyFrames_ = 0;
     StepDrag();

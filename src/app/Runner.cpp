@@ -155,6 +155,7 @@ int RunGame(const Options& o, const RunExtras& extras) {
     if (o.autoplay) {
         Autoplay::Options bo;
         bo.levels = o.levels.value_or(-1);
+        ApplyAutoplayStyle(o.autoplayStyle, bo);
         if (extras.strategy) bo.strategy = extras.strategy;
         bo.onResult = print;
         bo.onAction = [&recorder](std::string_view action) {
