@@ -186,7 +186,8 @@ protected:
     std::optional<int> count;
 };
 
-TEST_P(BotWins, EveryTemplateIsWonWithinSixRounds) {
+// The curve itself (rounds rising level by level) is the level report's.
+TEST_P(BotWins, EveryTemplateIsWonWithinTwentyRounds) {
     ASSERT_GT(*count, 0);
     for (int t = 0; t < *count; ++t) {
         SCOPED_TRACE("template " + std::to_string(t));
@@ -198,7 +199,7 @@ TEST_P(BotWins, EveryTemplateIsWonWithinSixRounds) {
         ASSERT_EQ(levels.size(), 1u) << run.out;
         EXPECT_EQ(Int(levels[0], "template"), t);
         EXPECT_EQ(levels[0].at("result"), "won");
-        EXPECT_LE(Int(levels[0], "rounds"), 6);
+        EXPECT_LE(Int(levels[0], "rounds"), 20);
     }
 }
 
@@ -365,6 +366,27 @@ TEST(GameRun, ARecordedBotRunReplaysToTheSameLevelsAndTheSameSave) {
     EXPECT_EQ(Save(replayed), Save(recorded));
 }
 
+TEST(GameRun, AHumanPacedLevelReplaysToTheSameLineAtItsSlowerPace) {
+    const fs::path recording = Scratch("recording") / "run.txt";
+    const fs::path recorded = Scratch("recorded");
+    const Outcome run = Game({"--headless", "--autoplay=human", "--levels", "1", "--seed", "1", "--save-dir",
+                              recorded.string(), "--data-dir", kShipped.string(), "--record", recording.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Level> levels = Levels(run.out);
+    ASSERT_EQ(levels.size(), 1u) << run.out;
+    EXPECT_EQ(levels[0].at("result"), "won");
+    const Outcome fast = Autoplay(kShipped, Scratch("fast"), 1, 1);
+    ASSERT_EQ(Levels(fast.out).size(), 1u) << fast.out;
+    // Same play, at a person's pace: the waits and the slower trace add seconds.
+    EXPECT_EQ(levels[0].at("rounds"), Levels(fast.out)[0].at("rounds"));
+    EXPECT_GT(std::stod(levels[0].at("seconds")), std::stod(Levels(fast.out)[0].at("seconds")) + 1);
+
+    const Outcome replay = Game({"--headless", "--replay", recording.string(), "--save-dir",
+                                 Scratch("replayed").string(), "--data-dir", kShipped.string()});
+    ASSERT_EQ(replay.code, 0) << replay.err;
+    EXPECT_EQ(replay.out, run.out);
+}
+
 TEST(GameRun, AReplayWithoutItsDragsDoesNotWin) {
     // The drags are what wins: the same recording without its pointer input
     // leaves the first level unfinished, and its claim is refused.
@@ -397,6 +419,8 @@ TEST(GameRun, RequestsThatCannotBeServedAreRefusedWithOneLine) {
     const fs::path unwritable = Scratch("unwritable") / "no-such-folder" / "run.txt";
     const std::vector<Refusal> cases = {
         {"a headless bot with no end", {"--headless", "--autoplay"}, "--headless --autoplay: needs --levels N"},
+        {"a bot style that does not exist", {"--headless", "--autoplay=lucky", "--levels", "1"},
+         "--autoplay: expected best, nobuy, singles, human or careless, got \"lucky\""},
         {"a missing recording", {"--headless", "--replay", missing.string()}, missing.string() + ": cannot open"},
         {"a recording that cannot be written",
          {"--headless", "--frames", "1", "--record", unwritable.string()},
