@@ -22,6 +22,7 @@
 #include "engine/ui/FontMeasure.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "app/Autoplay.h"
+#include "app/DataReload.h"
 #include "app/DevMenu.h"
 #include "app/GameLinks.h"
 #include "app/Registry.h"
@@ -64,12 +65,10 @@ std::filesystem::path DataDir(const Options& o) {
     return "data";
 }
 
-void LoadData(const Options& o, engine::Scene& scene) {
+void LoadData(const Options& o, engine::Scene& scene, const engine::ComponentRegistry& registry) {
     const std::filesystem::path dir = DataDir(o);
     if (!std::filesystem::is_directory(dir))
         throw Refusal{dir.string() + ": no data folder here (run from the repository, or pass --data-dir DIR)"};
-    engine::ComponentRegistry registry;
-    RegisterComponents(registry);
     try {
         engine::LoadScene(dir, scene, registry);
     } catch (const engine::DataError& e) {
@@ -125,7 +124,9 @@ int RunGame(const Options& o, const RunExtras& extras) {
     engine::Scene scene;
     auto& devices = scene.Service<engine::InputDevices>();  // devices first in the frame
     scene.Service<engine::PhysicsWorld>();
-    LoadData(o, scene);
+    engine::ComponentRegistry registry;
+    RegisterComponents(registry);
+    LoadData(o, scene, registry);
 
     app.onEvent = [&devices](const SDL_Event& e) { engine::HandleSdlEvent(devices, e); };
     engine::DrawList2D ui;
@@ -169,6 +170,9 @@ int RunGame(const Options& o, const RunExtras& extras) {
         devMenu = std::make_unique<DevMenu>(scene, [&recorder](std::string_view action) {
             if (recorder) recorder->Action(action);
         });
+    // Edits of the data folder show in the running game.
+    std::unique_ptr<DataReload> reload;
+    if (o.dev) reload = std::make_unique<DataReload>(scene, registry, DataDir(o));
     std::unique_ptr<LevelReport> report;
     std::unique_ptr<InputReplay> replay;
     if (recording) {
@@ -176,9 +180,12 @@ int RunGame(const Options& o, const RunExtras& extras) {
         replay = std::make_unique<InputReplay>(scene, devices, std::move(*recording), [&app] { app.RequestQuit(); });
     }
 
+    const int testHook =
+        extras.everyFrame ? scene.AddHook(engine::Phase::Input, [&] { extras.everyFrame(scene); }) : -1;
     const double maxSeconds = !o.headless && o.seconds ? *o.seconds : -1;
     const long frames = app.Run(scene, static_cast<long>(limit), maxSeconds);
     engine::Log::Info("app", "ran {0} frames", frames);
+    if (testHook >= 0) scene.RemoveHook(testHook);
     if (report) report->Flush();
     if (bot) bot->Flush();
     if (recorder && !recorder->Finish(frames)) {
