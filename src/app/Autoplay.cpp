@@ -289,30 +289,25 @@ std::vector<int> ChooseCareless(const Board& board) {
 Pace HumanPace() { return Pace{0.8, 0.15, 5, 0.6}; }
 
 bool ApplyAutoplayStyle(std::string_view name, Autoplay::Options& options) {
-    if (name == "best") {
-        options.strategy = ChooseDrag;
-        options.buyUpgrades = true;
-        options.pace = {};
-    } else if (name == "nobuy") {
-        options.strategy = ChooseDrag;
-        options.buyUpgrades = false;
-        options.pace = {};
-    } else if (name == "singles") {
-        options.strategy = ChooseSingle;
-        options.buyUpgrades = false;
-        options.pace = {};
-    } else if (name == "careless") {
-        options.strategy = ChooseCareless;
-        options.buyUpgrades = true;
-        options.pace = {};
-    } else if (name == "human") {
-        options.strategy = ChooseDrag;
-        options.buyUpgrades = true;
-        options.pace = HumanPace();
-    } else {
-        return false;
+    struct Style {
+        std::string_view name;
+        Strategy strategy;
+        bool buys;
+        Pace pace;
+    };
+    const Style styles[] = {
+        {"best", ChooseDrag, true, {}},          {"nobuy", ChooseDrag, false, {}},
+        {"singles", ChooseSingle, false, {}},    {"careless", ChooseCareless, true, {}},
+        {"human", ChooseDrag, true, HumanPace()},
+    };
+    for (const Style& s : styles) {
+        if (s.name != name) continue;
+        options.strategy = s.strategy;
+        options.buyUpgrades = s.buys;
+        options.pace = s.pace;
+        return true;
     }
-    return true;
+    return false;
 }
 
 // [SECTION] Actions

@@ -5,7 +5,6 @@
 #include "engine/core/Format.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/tween/Tween.h"
 #include "flow/Level.h"
 #include "flow/LevelsGenerator.h"
 #include "grid/Cell.h"
@@ -13,6 +12,7 @@
 #include "grid/MergeQueueData.h"
 #include "grid/PlayerController.h"
 #include "items/Item.h"
+#include "ui/StrengthText.h"
 
 namespace {
 
@@ -52,13 +52,8 @@ int GridLevel() {
 
 void ArrowView::Pop() {
     // Each joining item bumps the count, so the rise is felt at the finger's pace.
-    for (engine::TextMesh* label : {levelLabel.Get(), healthLabel.Get()}) {
-        if (!label) continue;
-        engine::Transform& t = label->transform();
-        engine::Tween::Kill(engine::TweenId(&t));
-        t.SetLocalScale(engine::Vec3(1));
-        engine::Tween::PunchScale(t, engine::Vec3(0.35f), 0.2f).SetId(engine::TweenId(&t));
-    }
+    for (engine::TextMesh* label : {levelLabel.Get(), healthLabel.Get()})
+        if (label) strength::Pop(label->transform(), 0.35f, 0.2f);
 }
 
 void ArrowView::WatchHealthStep() {
@@ -75,8 +70,8 @@ void ArrowView::WatchHealthStep() {
     SetText(levelLabel.Get(), "HEALTH UP");
     // Health is the step times a factor of the level, so the old health scales with the old step.
     const float now = data->GetHealth(grid);
-    SetText(healthLabel.Get(), engine::Format("\u2665 {0} \u2192 {1}", static_cast<int>(std::ceil(now * before / step)),
-                                              static_cast<int>(std::ceil(now))));
+    SetText(healthLabel.Get(), strength::HealthText(static_cast<int>(std::ceil(now * before / step))) + " \u2192 " +
+                                   std::to_string(static_cast<int>(std::ceil(now))));
     Pop();
 }
 
@@ -104,6 +99,6 @@ void ArrowView::LateUpdate() {
     SetText(levelLabel.Get(), engine::Format("LEVEL {0}", level));
     const MergeQueueData* data = LiveData();
     SetText(healthLabel.Get(),
-            data ? engine::Format("\u2665 {0}", static_cast<int>(std::ceil(data->GetHealth(level)))) : "");
+            data ? strength::HealthText(static_cast<int>(std::ceil(data->GetHealth(level)))) : "");
     if (rose) Pop();
 }

@@ -8,12 +8,12 @@
 #include "engine/core/Format.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "engine/tween/Tween.h"
 #include "flow/Level.h"
 #include "flow/LevelsGenerator.h"
 #include "grid/Cell.h"
 #include "grid/PlayerController.h"
 #include "items/Item.h"
+#include "ui/StrengthText.h"
 
 namespace {
 
@@ -47,17 +47,13 @@ void ItemView::ShowHealth(const Item& item) {
     shownHealth_ = health;
     engine::TextMesh* label = healthLabel.Get();
     if (!label) return;
-    label->text = engine::Format("\u2665 {0}", health);
-    if (!lost) return;
-    engine::Transform& t = label->transform();
-    engine::Tween::Kill(engine::TweenId(&t));
-    t.SetLocalScale(engine::Vec3(1));
-    engine::Tween::PunchScale(t, engine::Vec3(0.4f), 0.25f).SetId(engine::TweenId(&t));
+    label->text = strength::HealthText(health);
+    if (lost) strength::Pop(label->transform(), 0.4f, 0.25f);
 }
 
 void ItemView::Break() {
     broken_ = true;
-    if (engine::TextMesh* label = healthLabel.Get()) label->text = "\u2665 0";
+    if (engine::TextMesh* label = healthLabel.Get()) label->text = strength::HealthText(0);
     engine::ParticleSystem* burst = shards.Get();
     if (!burst) return;
     // Under the level, so the burst outlives the item and goes with the level.
