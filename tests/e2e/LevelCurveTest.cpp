@@ -1,5 +1,5 @@
 // The shipped levels as the bot's strategies measure them: `tools/level-report`
-// plays every template with best, nobuy, singles and human, and twenty
+// plays every template with best, nobuy, singles, human and careless, and twenty
 // levels in a row with best and human, once for the suite; each test holds
 // one claim of the game's balance to those numbers, template by template.
 #include <gtest/gtest.h>
@@ -147,6 +147,21 @@ TEST_F(LevelCurve, APersonWinsLevelOneInThirtySecondsMostLevelsInOneMinuteAndNon
         SCOPED_TRACE(row["name"].get<std::string>());
         EXPECT_LE(std::stod(row["human"]["seconds"].get<std::string>()), 120);
     }
+}
+
+TEST_F(LevelCurve, ACarelessDragLosesNoEarlyLevelAndAtLeastAQuarterFromTheSixthOn) {
+    int lost = 0, later = 0;
+    for (std::size_t t = 0; t < Templates().size(); ++t) {
+        const json& row = Templates()[t];
+        SCOPED_TRACE(row["name"].get<std::string>());
+        if (t < 5) {
+            EXPECT_FALSE(row["carelessLost"].get<bool>()) << "no dynamite before the sixth level";
+        } else {
+            ++later;
+            lost += row["carelessLost"].get<bool>() ? 1 : 0;
+        }
+    }
+    EXPECT_GE(4 * lost, later) << lost << " of " << later;
 }
 
 TEST_F(LevelCurve, TheRotationNeverRepeatsATemplateWithinFiveLevels) {
