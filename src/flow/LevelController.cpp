@@ -78,6 +78,7 @@ void LevelController::OnPreapareLevel() {
     isLevelFailed_ = false;
     // Cells of the level being replaced must not receive this level's obstacles.
     ForgetPlayerClearedCells();
+    if (ParticlesController::Instance) ParticlesController::Instance->StopCelebration();
     if (LevelsGenerator::Instance) LevelsGenerator::Instance->SpawnCurrentLevel();
     SetPlayerInput(false);
     FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
