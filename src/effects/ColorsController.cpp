@@ -10,7 +10,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "flow/GameManager.h"
-#include "flow/SavedValue.h"
+#include "util/SavedValue.h"
 #include "save/Stow.h"
 
 using Brindlex::StowVault::Stow;

@@ -7,7 +7,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "flow/GameManager.h"
-#include "flow/SavedValue.h"
+#include "util/SavedValue.h"
 #include "save/Stow.h"
 
 using Brindlex::StowVault::Stow;

@@ -3,20 +3,31 @@
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
-#include "items/RenderLink.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace {
 constexpr std::string_view kEmission = "_EmissionColor";
+
+// Draws the renderer with `material`: its shared one drops the instance, any
+// other is one the scene's catalog or this block keeps alive.
+void PutOn(engine::MeshRenderer* renderer, engine::Material* material) {
+    if (!renderer || !material) return;
+    if (material == &renderer->sharedMaterial())
+        renderer->SetMaterial(nullptr);
+    else
+        renderer->SetMaterial(std::shared_ptr<engine::Material>(std::shared_ptr<engine::Material>(), material));
 }
+}  // namespace
 
 void MetalBlock::Popup() {
     const engine::TweenId id = PopupId();
     if (engine::Tween::IsTweening(id)) return;
     engine::Tween::Kill(id);
     engine::Transform& t = PopupTransform();
-    engine::Component* body = model.Get();
+    auto* body = dynamic_cast<engine::MeshRenderer*>(model.Get());
     const float side = engine::Random::Value() > 0.5f ? -10.0f : 10.0f;
-    auto restore = [this] { RenderLink::SetMaterial(model.Get(), initialMaterial); };
+    auto restore = [this] { PutOn(dynamic_cast<engine::MeshRenderer*>(model.Get()), initialMaterial); };
     engine::Tween::Sequence()
         .Append(engine::Tween::PunchRotation(t, engine::Vec3(0, 0, side), 0.5f, 10, 1))
         .Append(engine::Tween::Rotate(t, initialRotation, 0.1f))
@@ -26,15 +37,15 @@ void MetalBlock::Popup() {
     // One instance for every flash: made on the first popup, put back on the
     // model for each later one.
     if (!flashMaterial_) {
-        flashMaterial_ = RenderLink::InstanceMaterial(body);
+        flashMaterial_ = body ? &body->material() : nullptr;
     } else {
-        RenderLink::SetMaterial(body, flashMaterial_);
+        PutOn(body, flashMaterial_);
     }
     engine::Material* flash = flashMaterial_;
     if (!flash) return;
-    const engine::Color back = RenderLink::GetColor(initialMaterial, kEmission);
-    auto get = [flash] { return RenderLink::GetColor(flash, kEmission); };
-    auto set = [flash](engine::Color c) { RenderLink::SetColor(flash, kEmission, c); };
+    const engine::Color back = initialMaterial ? initialMaterial->GetColor(kEmission) : engine::Color(0, 0, 0, 0);
+    auto get = [flash] { return flash->GetColor(kEmission); };
+    auto set = [flash](engine::Color c) { flash->SetColor(kEmission, c); };
     engine::Tween::Sequence()
         .Append(engine::Tween::To<engine::Color>(t, get, set, engine::Color(1, 0, 0, 1), 0.1f))
         .Append(engine::Tween::To<engine::Color>(t, get, set, back, 0.1f))

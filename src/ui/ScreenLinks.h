@@ -4,7 +4,7 @@
 // The screens never reach the controllers directly: they go through the links
 // installed here, so they can be driven in a small fixture scene with a fake.
 // ControllerLinks (ControllerLinks.h) forwards to the game's singletons and
-// is installed with the interface (ScreenHooks). With no links installed a
+// is installed with the interface (UI). With no links installed a
 // screen logs the missing link once per request and does nothing.
 #pragma once
 
