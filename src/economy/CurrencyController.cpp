@@ -4,7 +4,6 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Random.h"
-#include "flow/GameManager.h"
 #include "util/SavedValue.h"
 #include "grid/MergeQueueData.h"
 #include "save/Stow.h"
@@ -34,8 +33,6 @@ std::uint64_t CurrencyController::SaturatingSub(std::uint64_t a, std::uint64_t b
 void CurrencyController::Awake() {
     Instance = this;
     Stow::OnDefaultSavePulled.Subscribe(this, &CurrencyController::OnSavePulled);
-    // The wallet is loaded before the first level starts, whoever woke first.
-    GameManager::KeepHandlerLast();
 }
 
 void CurrencyController::OnDestroy() {

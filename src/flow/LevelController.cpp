@@ -9,7 +9,6 @@
 #include "engine/core/Format.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
-#include "flow/GameManager.h"
 #include "flow/Level.h"
 #include "flow/LevelsGenerator.h"
 #include "util/SavedValue.h"
@@ -56,7 +55,6 @@ bool FallsOn(long long level, long long divisor) {
 void LevelController::Awake() {
     Instance = this;
     Stow::OnDefaultSavePulled.Subscribe(this, &LevelController::OnLoad);
-    GameManager::KeepHandlerLast();
     Item::OnFinish.Subscribe(this, &LevelController::Item_OnFinish);
     Item::OnDestroyed.Subscribe(this, &LevelController::Item_OnDestroyed);
     PlayerController::MergeQueue::OnMerged.Subscribe(this, &LevelController::MergeQueue_OnMerged);
