@@ -58,28 +58,18 @@ void UI::OnDestroy() {
 }
 
 void UI::OnEnable() {
-    LevelController::OnLevelNumberShown.Subscribe(this, &UI::Flow_OnLevelNumberShown);
-    LevelController::OnTutorialWanted.Subscribe(this, &UI::Flow_OnTutorialWanted);
-    LevelController::OnPlayOpened.Subscribe(this, &UI::Flow_OnPlayOpened);
-    LevelController::OnCompletedReady.Subscribe(this, &UI::Flow_OnCompletedReady);
-    LevelController::OnCompletedDue.Subscribe(this, &UI::Flow_OnCompletedDue);
-    LevelController::OnGameOver.Subscribe(this, &UI::Flow_OnGameOver);
-    LevelController::OnMainMenuWanted.Subscribe(this, &UI::Flow_OnMainMenuWanted);
-    Level::OnMergeDataReady.Subscribe(this, &UI::Level_OnMergeDataReady);
-    VibrationController::OnVibroShown.Subscribe(this, &UI::Vibration_OnVibroShown);
+    flow_ += LevelController::OnLevelNumberShown.Connect(this, &UI::Flow_OnLevelNumberShown);
+    flow_ += LevelController::OnTutorialWanted.Connect(this, &UI::Flow_OnTutorialWanted);
+    flow_ += LevelController::OnPlayOpened.Connect(this, &UI::Flow_OnPlayOpened);
+    flow_ += LevelController::OnCompletedReady.Connect(this, &UI::Flow_OnCompletedReady);
+    flow_ += LevelController::OnCompletedDue.Connect(this, &UI::Flow_OnCompletedDue);
+    flow_ += LevelController::OnGameOver.Connect(this, &UI::Flow_OnGameOver);
+    flow_ += LevelController::OnMainMenuWanted.Connect(this, &UI::Flow_OnMainMenuWanted);
+    flow_ += Level::OnMergeDataReady.Connect(this, &UI::Level_OnMergeDataReady);
+    flow_ += VibrationController::OnVibroShown.Connect(this, &UI::Vibration_OnVibroShown);
 }
 
-void UI::OnDisable() {
-    LevelController::OnLevelNumberShown.Unsubscribe(this, &UI::Flow_OnLevelNumberShown);
-    LevelController::OnTutorialWanted.Unsubscribe(this, &UI::Flow_OnTutorialWanted);
-    LevelController::OnPlayOpened.Unsubscribe(this, &UI::Flow_OnPlayOpened);
-    LevelController::OnCompletedReady.Unsubscribe(this, &UI::Flow_OnCompletedReady);
-    LevelController::OnCompletedDue.Unsubscribe(this, &UI::Flow_OnCompletedDue);
-    LevelController::OnGameOver.Unsubscribe(this, &UI::Flow_OnGameOver);
-    LevelController::OnMainMenuWanted.Unsubscribe(this, &UI::Flow_OnMainMenuWanted);
-    Level::OnMergeDataReady.Unsubscribe(this, &UI::Level_OnMergeDataReady);
-    VibrationController::OnVibroShown.Unsubscribe(this, &UI::Vibration_OnVibroShown);
-}
+void UI::OnDisable() { flow_.Clear(); }
 
 void UI::Vibration_OnVibroShown(bool on) {
     if (!SettingsWindow::Instance) return;

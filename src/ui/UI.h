@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -61,6 +62,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    // What UI hears of the game flow while enabled.
+    engine::Connections flow_;
     void Flow_OnLevelNumberShown(int level);
     void Flow_OnTutorialWanted(bool wanted);
     void Flow_OnPlayOpened();

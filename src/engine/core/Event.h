@@ -12,7 +12,7 @@
 // Event private (only it raises) and hands outsiders the Sink. Connect returns
 // a Connection, a move-only handle that unsubscribes when it is destroyed or
 // reset, for a component that listens for its own lifetime; a connection that
-// outlives its event does nothing.
+// outlives its event does nothing. Connections is a component's list of them.
 //
 // ClassEvent is the same for class-wide (static) events; the scene clears all
 // of them when it is torn down so each test and each run starts clean.
@@ -81,6 +81,29 @@ public:
 private:
     std::weak_ptr<detail::EventCore> core_;
     std::uint64_t token_ = 0;
+};
+
+// The connections a component holds while it listens (OnEnable adds, OnDisable
+// clears). A copy, as of a cloned component, starts with none: it listens
+// once it is enabled itself.
+class Connections {
+public:
+    Connections() = default;
+    Connections(const Connections&) {}
+    Connections& operator=(const Connections&) { return *this; }
+    Connections(Connections&&) noexcept = default;
+    Connections& operator=(Connections&&) noexcept = default;
+
+    Connections& operator+=(Connection c) {
+        list_.push_back(std::move(c));
+        return *this;
+    }
+    // Ends every subscription held.
+    void Clear() { list_.clear(); }
+    bool empty() const { return list_.empty(); }
+
+private:
+    std::vector<Connection> list_;
 };
 
 template <class... Args>

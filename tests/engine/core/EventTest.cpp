@@ -157,6 +157,22 @@ TEST(Event, AHandlerMayEndItsOwnConnectionWhileRaised) {
     EXPECT_EQ(n, 1);
 }
 
+TEST(Event, ConnectionsListsEndTogetherAndACopyStartsWithNone) {
+    Door door;
+    int heard = 0;
+    Connections list;
+    list += door.OnOpened().Connect([&](int) { ++heard; });
+    list += door.OnOpened().Connect([&](int) { ++heard; });
+    Connections copy = list;  // a cloned component listens only once enabled itself
+    EXPECT_TRUE(copy.empty());
+    door.Open(1);
+    EXPECT_EQ(heard, 2);
+    list.Clear();
+    door.Open(2);
+    EXPECT_EQ(heard, 2);
+    EXPECT_FALSE(door.OnOpened().HasSubscribers());
+}
+
 ClassEvent<int> gClassWide;
 
 TEST(Event, ClassEventsAreClearedWhenASceneIsTornDown) {
