@@ -40,7 +40,7 @@ public:
     void AddLevelWithAdReward() override {
         if (Wallet()) Wallet()->AddLevelWithAdReward();
     }
-    engine::Event<>* OnGoldChanged() override {
+    engine::Sink<>* OnGoldChanged() override {
         return Wallet() ? &Wallet()->OnGoldChanged : nullptr;
     }
 

@@ -33,8 +33,9 @@ public:
     virtual std::uint64_t AdRewardMultiplier() const = 0;
     virtual void AddLevelReward(std::uint64_t multiplier) = 0;
     virtual void AddLevelWithAdReward() = 0;
-    // The wallet's gold event, or null while there is no wallet.
-    virtual engine::Event<>* OnGoldChanged() = 0;
+    // The wallet's gold event, to listen to (only the wallet raises it), or null
+    // while there is no wallet.
+    virtual engine::Sink<>* OnGoldChanged() = 0;
 
     // [SECTION] Haptics
     virtual void ToggleVibro() = 0;
