@@ -81,8 +81,8 @@ public:
     void SetScope(int scope) { scope_ = scope; }
     // The JSON pointer of the value being read ("" for the document).
     std::string Pointer() const;
-    const std::vector<std::string>& Path() const { return path_; }
-    void SetPath(std::vector<std::string> path) { path_ = std::move(path); }
+    const Json::json_pointer& Path() const { return path_; }
+    void SetPath(Json::json_pointer path) { path_ = std::move(path); }
 
     void Push(std::string_view key);
     void Push(std::size_t index);
@@ -117,7 +117,7 @@ public:
 
 private:
     std::string file_;
-    std::vector<std::string> path_;
+    Json::json_pointer path_;  // escapes "~" and "/" in keys when written out
     std::vector<detail::PendingRef>* refs_;
     int scope_;
 };
