@@ -76,7 +76,7 @@ void JsonReader::AddRef(const Json& value, std::string_view wants,
     }
     if (ref.target.empty()) Fail("empty reference; write null for none");
     ref.file = file_;
-    ref.pointer = Pointer();
+    ref.pointer = path_;
     ref.scope = scope_;
     ref.wants = std::string(wants);
     ref.assign = std::move(assign);

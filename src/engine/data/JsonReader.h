@@ -63,7 +63,7 @@ namespace detail {
 // A reference waiting for every object of the load to exist.
 struct PendingRef {
     std::string file;
-    std::string pointer;
+    Json::json_pointer pointer;  // written out only when the reference fails
     std::string target;  // object path, or template name with an optional path
     bool isTemplate = false;
     int scope = 0;                            // which names the first path segment can mean

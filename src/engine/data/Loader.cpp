@@ -311,7 +311,7 @@ struct DataLoader::Session {
     // [SECTION] References
 
     [[noreturn]] static void Fail(const detail::PendingRef& ref, const std::string& reason) {
-        throw DataError(ref.file + ": " + ref.pointer + ": " + reason);
+        throw DataError(ref.file + ": " + ref.pointer.to_string() + ": " + reason);
     }
 
     GameObject* FindRoot(const Scope& scope, std::string_view name) const {
