@@ -1,5 +1,5 @@
 // Platform back ends: what App asks of the machine it runs on, one back end
-// per file, as a fixed list of operations (raylib's platform split). App.cpp
+// per file, each implementing the same fixed list of operations. App.cpp
 // owns the frame and its order (App.h) and calls only these; a back end owns
 // everything the machine gives it (SDL, the window, the GL context, the GUI's
 // platform and renderer bindings, haptics) and releases it in its destructor,
