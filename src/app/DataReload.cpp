@@ -19,8 +19,8 @@
 #include "flow/Level.h"
 #include "flow/LevelController.h"
 #include "flow/LevelsGenerator.h"
-#include "ui/ScoreText.h"
-#include "ui/ScoreTextSpawner.h"
+#include "effects/ScoreText.h"
+#include "effects/ScoreTextSpawner.h"
 
 namespace forgefall {
 namespace {

@@ -10,8 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
-#include "flow/GameManager.h"
-#include "flow/SavedValue.h"
+#include "util/SavedValue.h"
 #include "save/Stow.h"
 
 using Brindlex::StowVault::Stow;
@@ -29,8 +28,6 @@ void ColorsController::Awake() {
                              gameObject().name, Instance->gameObject().name);
     Instance = this;
     Stow::OnDefaultSavePulled.Subscribe(this, &ColorsController::Stow_OnDefaultSavePulled);
-    // The first level is built with the loaded theme, whoever woke first.
-    GameManager::KeepHandlerLast();
 }
 
 void ColorsController::OnDestroy() {
