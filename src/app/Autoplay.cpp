@@ -362,9 +362,15 @@ bool PerformAction(std::string_view name) {
     }
     MergeQueueData::Upgrade* upgrade = UpgradeNamed(name);
     if (!wallet || !upgrade || upgrade->IsLastLevel() || wallet->GoldAmount() < upgrade->Price()) return false;
-    // The upgrade button: pay the price, then one level up.
+    // The upgrade button: pay the price, then the merge data's own upgrade.
     wallet->ReduceGold(upgrade->Price());
-    upgrade->LevelUp();
+    MergeQueueData& data = *LiveLevel()->MergeQueueData();
+    if (name == kUpgradeLevel)
+        data.UpgradeInitialLevel();
+    else if (name == kUpgradeHealth)
+        data.UpgradeHealth();
+    else
+        data.UpgradeIncome();
     return true;
 }
 

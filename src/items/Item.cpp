@@ -261,6 +261,7 @@ void Item::TakeDamage(float amount) {
     if (currentState_ == State::Destroyed || currentState_ == State::OnFinish) return;
     currentState_ = State::Destroyed;
     OnDestroyed.Raise(*this);
+    OnBroken.Raise(*this);
     Die();
 }
 
