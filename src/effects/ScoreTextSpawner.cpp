@@ -48,14 +48,15 @@ void ScoreTextSpawner::ShowText(engine::Vec3 worldPosition, engine::Color color,
     const bool joins = amount && floating && !static_cast<engine::Object*>(floating)->IsDestroyed() &&
                        now - lastShownAt_ < floating->animTime && color == lastColor_ &&
                        glm::length(worldPosition - lastAt_) <= mergeDistance;
+    const engine::Vec3 at = worldPosition + engine::Vec3(0, lift, 0);
     if (joins) {
         lastAmount_ += *amount;
         floating->transform().SetLocalScale(prefab.transform().localScale());
-        floating->SetTextAndPlay(worldPosition, color, "$" + std::to_string(lastAmount_));
+        floating->SetTextAndPlay(at, color, "$" + std::to_string(lastAmount_));
     } else {
-        ScoreText& copy = scene().Instantiate(prefab, worldPosition, prefab.transform().rotation());
+        ScoreText& copy = scene().Instantiate(prefab, at, prefab.transform().rotation());
         copy.transform().SetRotation(engine::Quat(1, 0, 0, 0));
-        copy.SetTextAndPlay(worldPosition, color, value);
+        copy.SetTextAndPlay(at, color, value);
         floating = &copy;
         lastAmount_ = amount.value_or(0);
     }

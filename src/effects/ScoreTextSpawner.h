@@ -27,10 +27,15 @@ public:
     void Reflect(V& v) {
         Component::Reflect(v);
         v("scoreTextPrefab", scoreTextPrefab, engine::kRequired);
+        v("mergeDistance", mergeDistance);
+        v("lift", lift);
     }
 
     // Payouts this close (world units) to a floating one of the same colour join it.
     float mergeDistance = 2.5f;
+    // A text starts this far above the payout point (world units), clear of
+    // the falling weapon's own labels.
+    float lift = 0;
 
     // A copy of the template at worldPosition, upright, playing `value`; or
     // the floating text it joins.

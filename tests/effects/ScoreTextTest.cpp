@@ -128,6 +128,14 @@ TEST_F(ScoreTextTest, GoldOfOneFallAddsUpInTheFloatingTextAndOtherTextsComeApart
     spawner->ShowText({5, 1, 0}, gold, "$5");
     ASSERT_EQ(scene.FindObjectsOfType<ScoreText>().size(), 1u);
     EXPECT_EQ(Live()->text->text, "$5");
+    // A lift starts the texts above the payout, joined or new.
+    Seconds(1);
+    spawner->lift = 1;
+    spawner->ShowText({0, 2, 0}, white, "$3");
+    spawner->ShowText({0, 1.5f, 0}, white, "$3");
+    ASSERT_EQ(scene.FindObjectsOfType<ScoreText>().size(), 1u);
+    EXPECT_EQ(Live()->text->text, "$6");
+    EXPECT_NEAR(glm::distance(Live()->transform().position(), engine::Vec3(0, 2.5f, 0)), 0, 1e-4f);
 }
 
 TEST_F(ScoreTextTest, WithoutATemplateNothingIsSpawned) {
