@@ -277,6 +277,7 @@ void App::PollEvents() {
 }
 
 bool App::Frame(Scene& scene) {
+    Log::DeliverQueued();  // lines of worker threads, before this frame's
     if (!backend_) return false;
     bool headless = config_.mode == Mode::Headless;
     if (!headless) PollEvents();
