@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
@@ -89,6 +90,18 @@ void AnalyticsClient::Poll() {
     if (auto result = uploader_->TakeResult()) Answered(*result);
     if (!stopped_ && uploader_->Idle() && Clock::now() >= nextAttempt_ && !journal_.Unsent().empty())
         SendNextBatch();
+}
+
+void AnalyticsClient::Flush(std::chrono::milliseconds limit) {
+    if (!uploader_) return;
+    const auto end = Clock::now() + limit;
+    const int failuresBefore = failures_;
+    while (Clock::now() < end) {
+        Poll();
+        const bool settled = uploader_->Idle() && (journal_.Unsent().empty() || stopped_);
+        if (settled || failures_ > failuresBefore || (failures_ > 0 && uploader_->Idle())) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void AnalyticsClient::SendNextBatch() {

@@ -56,6 +56,10 @@ public:
     // Once a frame, on the main thread: takes the collector's answer and hands
     // the worker the next batch when one is due. Never waits.
     void Poll();
+    // At the end of a run: polls until every line is sent, an upload fails or
+    // `limit` has passed, whichever comes first. What is left waits in the
+    // journal for the next run.
+    void Flush(std::chrono::milliseconds limit);
     // Whether an endpoint is set and usable.
     bool Uploads() const { return !url_.empty(); }
 

@@ -59,7 +59,12 @@ std::string_view Trimmed(std::string_view text) {
 }  // namespace
 
 AnalyticsJournal::AnalyticsJournal(fs::path folder, std::size_t capBytes)
-    : folder_(std::move(folder)), path_(folder_ / "analytics.jsonl"), capBytes_(capBytes), session_(RandomId()) {
+    : folder_(std::move(folder)), capBytes_(capBytes), session_(RandomId()) {
+    if (folder_.empty()) {
+        install_ = RandomId();
+        return;
+    }
+    path_ = folder_ / "analytics.jsonl";
     std::error_code error;
     fs::create_directories(folder_, error);
     ReadInstallId();
@@ -170,8 +175,10 @@ std::int64_t AnalyticsJournal::Append(std::string_view fields) {
     const std::int64_t seq = ++lastSeq_;
     std::string line = "{\"seq\":" + std::to_string(seq) + ",\"time\":\"" + UtcNow() + "\",\"session\":\"" +
                        session_ + "\",\"install\":\"" + install_ + "\"," + std::string(fields) + "}";
-    if (fileBytes_ + line.size() + 2 > capBytes_) Compact(line.size() + 2);
-    WriteLine(line);
+    if (!folder_.empty()) {
+        if (fileBytes_ + line.size() + 2 > capBytes_) Compact(line.size() + 2);
+        WriteLine(line);
+    }
     unsent_.push_back({seq, std::move(line)});
     return seq;
 }
@@ -239,7 +246,7 @@ void AnalyticsJournal::Compact(std::size_t incoming) {
 void AnalyticsJournal::MarkSent(std::int64_t seq) {
     if (seq <= sent_) return;
     const fs::path path = folder_ / "analytics.sent";
-    if (!WriteAtomically(path, std::to_string(seq) + "\n")) Refused(path.string());
+    if (!folder_.empty() && !WriteAtomically(path, std::to_string(seq) + "\n")) Refused(path.string());
     // Even when the mark could not be written, this run does not send the
     // lines again; the next run may (at least once, never lost).
     sent_ = seq;

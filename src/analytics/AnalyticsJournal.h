@@ -10,6 +10,8 @@
 // A line torn by a kill is skipped when read, and the next line starts on a
 // line of its own. The file is capped: past the cap the oldest lines already
 // sent are dropped, never one that is not. All of it runs on the main thread.
+// Without a folder (a scene made with no save folder, as tools and tests make
+// it) the journal lives in memory only.
 #pragma once
 
 #include <cstddef>

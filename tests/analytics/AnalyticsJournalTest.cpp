@@ -139,3 +139,18 @@ TEST_F(Journal, TheCapDropsTheOldestSentLinesAndNeverAnUnsentOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JournalWithoutAFolder, KeepsItsLinesInMemoryAndWritesNothing) {
+    const auto before = std::filesystem::exists("analytics.jsonl");
+    AnalyticsJournal journal({});
+    EXPECT_EQ(journal.Append(R"("event":"activation")"), 1);
+    journal.MarkSent(1);
+    EXPECT_EQ(journal.Append(R"("event":"activation")"), 2);
+    EXPECT_EQ(journal.Unsent().size(), 1u);
+    EXPECT_EQ(std::filesystem::exists("analytics.jsonl"), before);
+    EXPECT_FALSE(std::filesystem::exists("analytics.sent"));
+}
+
+}  // namespace
