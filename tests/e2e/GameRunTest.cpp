@@ -264,6 +264,25 @@ TEST(GameRun, AWonAndClaimedLevelIsSavedAndTheNextRunResumesAtLevelTwoWithItsGem
 
 // [SECTION] A dynamite loss
 
+// The bot in this process with a strategy of the test's own, on seed 3; its
+// level lines go to `lines`. Returns the exit code.
+int PlayInProcess(const fs::path& data, const fs::path& save, int levels, forgefall::Strategy strategy,
+                  std::vector<std::string>& lines, const fs::path& recording = {}) {
+    forgefall::Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.levels = levels;
+    o.seed = 3;
+    o.seedGiven = true;
+    o.saveDir = save.string();
+    o.dataDir = data.string();
+    o.recordFile = recording.string();
+    forgefall::RunExtras extras;
+    extras.strategy = std::move(strategy);
+    extras.print = [&](const std::string& line) { lines.push_back(line); };
+    return forgefall::Run(o, extras);
+}
+
 // A reckless player: every item of the grid in one drag, ending on the
 // dynamite when there is one, which throws the whole grid away.
 std::vector<int> EverythingThenDynamite(const Board& board) {
@@ -317,20 +336,8 @@ TEST(GameRun, DynamiteTouchedWithEveryItemInTheDragLosesTheLevelAndItsReplayLose
     const fs::path data = DynamiteFixture();
     const fs::path save = Scratch("save");
     const fs::path recording = Scratch("recording") / "dynamite.txt";
-    forgefall::Options o;
-    o.headless = true;
-    o.autoplay = true;
-    o.levels = 1;
-    o.seed = 3;
-    o.seedGiven = true;
-    o.saveDir = save.string();
-    o.dataDir = data.string();
-    o.recordFile = recording.string();
     std::vector<std::string> lines;
-    forgefall::RunExtras extras;
-    extras.strategy = EverythingThenDynamite;
-    extras.print = [&](const std::string& line) { lines.push_back(line); };
-    ASSERT_EQ(forgefall::Run(o, extras), 0);
+    ASSERT_EQ(PlayInProcess(data, save, 1, EverythingThenDynamite, lines, recording), 0);
 
     ASSERT_EQ(lines.size(), 1u);
     const std::vector<Level> lost = Levels(lines[0]);
@@ -555,19 +562,8 @@ std::vector<int> WinThenLose(const Board& board) {
 TEST(GameRun, AWonALostLevelAndASecondRunLeaveTheirProgressionLinesInTheJournal) {
     const fs::path data = WinThenLoseFixture();
     const fs::path save = Scratch("save");
-    forgefall::Options o;
-    o.headless = true;
-    o.autoplay = true;
-    o.levels = 2;
-    o.seed = 3;
-    o.seedGiven = true;
-    o.saveDir = save.string();
-    o.dataDir = data.string();
     std::vector<std::string> lines;
-    forgefall::RunExtras extras;
-    extras.strategy = WinThenLose;
-    extras.print = [&](const std::string& line) { lines.push_back(line); };
-    ASSERT_EQ(forgefall::Run(o, extras), 0);
+    ASSERT_EQ(PlayInProcess(data, save, 2, WinThenLose, lines), 0);
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_EQ(Levels(lines[0])[0].at("result"), "won");
     ASSERT_EQ(Levels(lines[1])[0].at("result"), "lost");
