@@ -10,6 +10,7 @@
 
 void AnalyticsBridge::Awake() {
     instance_ = this;
+    scene().DontDestroyOnLoad(gameObject());
     Sdks().SetSceneEndpoint(analyticsUrl);
 }
 

@@ -7,6 +7,7 @@
 
 void SocialSdkManager::Awake() {
     instance_ = this;
+    scene().DontDestroyOnLoad(gameObject());
     ISocialSdk& sdk = Sdk();
     if (sdk.IsInitialized()) {
         sdk.ActivateApp();

@@ -134,6 +134,16 @@ TEST_F(Bridge, DisablingAndEnablingAgainLeavesOneSubscriptionToEachEvent) {
                                                          "start World01 Level1", "fail World01 Level1"}));
 }
 
+TEST_F(Bridge, BothLastAcrossASceneLoadWhileTheLevelControllerGoes) {
+    Build();
+    scene.UnloadObjects();
+    scene.Step(1.0f / 60);
+    EXPECT_EQ(LevelController::Instance, nullptr);
+    EXPECT_EQ(AnalyticsBridge::Instance(), bridge);
+    EXPECT_EQ(SocialSdkManager::Instance(), manager);
+    EXPECT_TRUE(scene.IsKeptAcrossLoads(bridge->gameObject()));
+}
+
 TEST_F(Bridge, UnsigningWithTheLevelControllerGoneDoesNothing) {
     Build();
     scene.Destroy(controller->gameObject());
