@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -9,8 +10,9 @@ namespace engine {
 
 namespace {
 struct State {
-    LogLevel minimum = LogLevel::Info;
-    bool toStderr = true;
+    // Read on any thread, so atomic; set on the main thread.
+    std::atomic<LogLevel> minimum{LogLevel::Info};
+    std::atomic<bool> toStderr{true};
     int nextId = 0;
     std::map<int, Log::Sink> sinks;
     // The thread that first used the log is the one sinks run on.
