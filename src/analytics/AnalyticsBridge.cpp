@@ -32,17 +32,15 @@ void AnalyticsBridge::SignEvents() {
                              "after the LevelController in the scene)");
         return;
     }
-    controller->OnLevelStart.Subscribe(this, &AnalyticsBridge::SendStartEvent);
-    controller->OnLevelComplete.Subscribe(this, &AnalyticsBridge::SendCompleteEvent);
-    controller->OnLevelFail.Subscribe(this, &AnalyticsBridge::SendFailEvent);
+    levelEvents_.Clear();
+    levelEvents_ += controller->OnLevelStart.Connect(this, &AnalyticsBridge::SendStartEvent);
+    levelEvents_ += controller->OnLevelComplete.Connect(this, &AnalyticsBridge::SendCompleteEvent);
+    levelEvents_ += controller->OnLevelFail.Connect(this, &AnalyticsBridge::SendFailEvent);
 }
 
 void AnalyticsBridge::UnsignEvents() {
-    LevelController* controller = LevelController::Instance;
-    if (!controller) return;
-    controller->OnLevelStart.Unsubscribe(this, &AnalyticsBridge::SendStartEvent);
-    controller->OnLevelComplete.Unsubscribe(this, &AnalyticsBridge::SendCompleteEvent);
-    controller->OnLevelFail.Unsubscribe(this, &AnalyticsBridge::SendFailEvent);
+    if (!LevelController::Instance) return;
+    levelEvents_.Clear();
 }
 
 void AnalyticsBridge::Start() {

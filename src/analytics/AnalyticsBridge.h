@@ -14,6 +14,7 @@
 #include "analytics/IAnalyticsSdk.h"
 #include "analytics/ITrackingAuthorizationListener.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 
 class AnalyticsSdks;
 class LevelController;
@@ -29,6 +30,7 @@ public:
     // empty: nowhere (the events stay in the save folder's journal).
     std::string analyticsUrl;
 
+    // Signing again replaces the subscriptions, so there is one of each.
     void SignEvents();
     // Nothing when the level controller is gone already.
     void UnsignEvents();
@@ -63,4 +65,5 @@ private:
     void SendProgression(IAnalyticsSdk::ProgressionStatus status);
 
     bool initialized_ = false;
+    engine::Connections levelEvents_;
 };

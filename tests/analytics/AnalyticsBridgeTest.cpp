@@ -126,6 +126,7 @@ TEST_F(Bridge, DisablingAndEnablingAgainLeavesOneSubscriptionToEachEvent) {
     bridge->SetEnabled(true);
     bridge->SetEnabled(false);
     bridge->SetEnabled(true);
+    bridge->SignEvents();  // signing again replaces, never adds
     controller->StartLevel();
     controller->CompleteLevel();
     controller->StartLevel();
