@@ -18,17 +18,24 @@ void AnalyticsBridge::OnDestroy() {
     if (instance_ == this) instance_ = nullptr;
 }
 
-AnalyticsSdks& AnalyticsBridge::Sdks() const { return scene().Service<AnalyticsSdks>(); }
+AnalyticsSdks& AnalyticsBridge::Sdks() const {
+    return scene().Service<AnalyticsSdks>();
+}
 
-void AnalyticsBridge::OnEnable() { SignEvents(); }
+void AnalyticsBridge::OnEnable() {
+    SignEvents();
+}
 
-void AnalyticsBridge::OnDisable() { UnsignEvents(); }
+void AnalyticsBridge::OnDisable() {
+    UnsignEvents();
+}
 
 void AnalyticsBridge::SignEvents() {
     LevelController* controller = LevelController::Instance;
     if (!controller) {
         engine::Log::Warning("analytics",
-                             "AnalyticsBridge: no LevelController yet, so no level is reported (the bridge must come "
+                             "AnalyticsBridge: no LevelController yet, so no level is reported "
+                             "(the bridge must come "
                              "after the LevelController in the scene)");
         return;
     }
@@ -50,12 +57,22 @@ void AnalyticsBridge::Start() {
         InitializeSdk();
 }
 
-void AnalyticsBridge::Update() { Sdks().Poll(); }
+void AnalyticsBridge::Update() {
+    Sdks().Poll();
+}
 
-void AnalyticsBridge::TrackingAuthorizationNotDetermined() { InitializeSdk(); }
-void AnalyticsBridge::TrackingAuthorizationRestricted() { InitializeSdk(); }
-void AnalyticsBridge::TrackingAuthorizationDenied() { InitializeSdk(); }
-void AnalyticsBridge::TrackingAuthorizationAuthorized() { InitializeSdk(); }
+void AnalyticsBridge::TrackingAuthorizationNotDetermined() {
+    InitializeSdk();
+}
+void AnalyticsBridge::TrackingAuthorizationRestricted() {
+    InitializeSdk();
+}
+void AnalyticsBridge::TrackingAuthorizationDenied() {
+    InitializeSdk();
+}
+void AnalyticsBridge::TrackingAuthorizationAuthorized() {
+    InitializeSdk();
+}
 
 void AnalyticsBridge::InitializeSdk() {
     if (initialized_) return;
@@ -63,13 +80,20 @@ void AnalyticsBridge::InitializeSdk() {
     Sdks().Analytics().Initialize();
 }
 
-void AnalyticsBridge::SendStartEvent() { SendProgression(IAnalyticsSdk::ProgressionStatus::Start); }
-void AnalyticsBridge::SendCompleteEvent() { SendProgression(IAnalyticsSdk::ProgressionStatus::Complete); }
-void AnalyticsBridge::SendFailEvent() { SendProgression(IAnalyticsSdk::ProgressionStatus::Fail); }
+void AnalyticsBridge::SendStartEvent() {
+    SendProgression(IAnalyticsSdk::ProgressionStatus::Start);
+}
+void AnalyticsBridge::SendCompleteEvent() {
+    SendProgression(IAnalyticsSdk::ProgressionStatus::Complete);
+}
+void AnalyticsBridge::SendFailEvent() {
+    SendProgression(IAnalyticsSdk::ProgressionStatus::Fail);
+}
 
 void AnalyticsBridge::SendProgression(IAnalyticsSdk::ProgressionStatus status) {
     // Read now: a completion reports the level it completed, before the reset
     // moves the number on. A level below 1 is a save fault, never "Level0".
-    const int level = LevelController::Instance ? std::max(1, LevelController::Instance->CurrentLevel()) : 1;
+    const int level =
+        LevelController::Instance ? std::max(1, LevelController::Instance->CurrentLevel()) : 1;
     Sdks().Analytics().NewProgressionEvent(status, "World01", "Level" + std::to_string(level));
 }

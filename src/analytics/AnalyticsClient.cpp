@@ -30,21 +30,26 @@ std::string Escaped(std::string_view text) {
 }
 
 bool HasControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 }  // namespace
 
 const char* ToString(IAnalyticsSdk::ProgressionStatus status) {
     switch (status) {
-        case IAnalyticsSdk::ProgressionStatus::Start: return "start";
-        case IAnalyticsSdk::ProgressionStatus::Complete: return "complete";
-        case IAnalyticsSdk::ProgressionStatus::Fail: return "fail";
+        case IAnalyticsSdk::ProgressionStatus::Start:
+            return "start";
+        case IAnalyticsSdk::ProgressionStatus::Complete:
+            return "complete";
+        case IAnalyticsSdk::ProgressionStatus::Fail:
+            return "fail";
     }
     return "?";
 }
 
-AnalyticsClient::Settings AnalyticsClient::FromEnvironment(std::filesystem::path folder, std::string_view sceneUrl) {
+AnalyticsClient::Settings AnalyticsClient::FromEnvironment(std::filesystem::path folder,
+                                                           std::string_view sceneUrl) {
     Settings settings;
     settings.folder = std::move(folder);
     const char* url = std::getenv("FORGEFALL_ANALYTICS_URL");
@@ -57,11 +62,13 @@ AnalyticsClient::AnalyticsClient(Settings settings)
     : settings_(std::move(settings)), journal_(settings_.folder, settings_.capBytes) {
     if (settings_.url.empty()) return;
     if (std::string why = engine::net::HttpClient::CheckUrl(settings_.url); !why.empty()) {
-        engine::Log::Warning("analytics", "analytics endpoint {0}: {1}; nothing is sent", settings_.url, why);
+        engine::Log::Warning("analytics", "analytics endpoint {0}: {1}; nothing is sent",
+                             settings_.url, why);
         return;
     }
     if (HasControlCharacter(settings_.key)) {
-        engine::Log::Warning("analytics", "FORGEFALL_ANALYTICS_KEY holds a control character; nothing is sent");
+        engine::Log::Warning("analytics",
+                             "FORGEFALL_ANALYTICS_KEY holds a control character; nothing is sent");
         return;
     }
     url_ = settings_.url;
@@ -79,16 +86,20 @@ void AnalyticsClient::RequestTrackingAuthorization(ITrackingAuthorizationListene
 
 void AnalyticsClient::NewProgressionEvent(ProgressionStatus status, std::string_view progression01,
                                           std::string_view progression02) {
-    journal_.Append("\"event\":\"progression\",\"status\":\"" + std::string(ToString(status)) + "\",\"p1\":\"" +
-                    Escaped(progression01) + "\",\"p2\":\"" + Escaped(progression02) + "\"");
+    journal_.Append("\"event\":\"progression\",\"status\":\"" + std::string(ToString(status)) +
+                    "\",\"p1\":\"" + Escaped(progression01) + "\",\"p2\":\"" +
+                    Escaped(progression02) + "\"");
 }
 
-void AnalyticsClient::AppActivation() { journal_.Append("\"event\":\"activation\""); }
+void AnalyticsClient::AppActivation() {
+    journal_.Append("\"event\":\"activation\"");
+}
 
 void AnalyticsClient::Poll() {
     if (!uploader_) return;
     if (auto result = uploader_->TakeResult()) Answered(*result);
-    if (!stopped_ && uploader_->Idle() && Clock::now() >= nextAttempt_ && !journal_.Unsent().empty())
+    if (!stopped_ && uploader_->Idle() && Clock::now() >= nextAttempt_ &&
+        !journal_.Unsent().empty())
         SendNextBatch();
 }
 
@@ -131,18 +142,23 @@ void AnalyticsClient::Answered(const AnalyticsUploader::Result& result) {
     if (!retry) {
         stopped_ = true;
         engine::Log::Warning("analytics",
-                             "{0} refused the events with HTTP status {1}; no more uploads this run (they wait in {2})",
+                             "{0} refused the events with HTTP status {1}; no more uploads this "
+                             "run (they wait in {2})",
                              url_, status, journal_.Path().string());
         return;
     }
-    const std::string reason = result.answered ? "HTTP status " + std::to_string(status) : result.error;
+    const std::string reason =
+        result.answered ? "HTTP status " + std::to_string(status) : result.error;
     if (failures_ == 0)
-        engine::Log::Warning("analytics", "upload to {0} failed: {1}; retrying with backoff", url_, reason);
+        engine::Log::Warning("analytics", "upload to {0} failed: {1}; retrying with backoff", url_,
+                             reason);
     ++failures_;
     // Exponential, capped, and jittered over its upper half so a crowd of
     // phones that went offline together does not come back together.
-    const double wait = std::min(settings_.retryMaxSeconds,
-                                 settings_.retryFirstSeconds * std::ldexp(1.0, std::min(failures_ - 1, 30)));
+    const double wait =
+        std::min(settings_.retryMaxSeconds,
+                 settings_.retryFirstSeconds * std::ldexp(1.0, std::min(failures_ - 1, 30)));
     const double jittered = wait * std::uniform_real_distribution<double>(0.5, 1.0)(jitter_);
-    nextAttempt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(jittered));
+    nextAttempt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(jittered));
 }

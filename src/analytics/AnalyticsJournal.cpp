@@ -32,8 +32,8 @@ bool WriteAtomically(const fs::path& path, std::string_view content) {
     const fs::path temporary = path.string() + ".tmp";
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) return false;
-    bool ok = std::fwrite(content.data(), 1, content.size(), out) == content.size() && std::fflush(out) == 0 &&
-              ::fsync(::fileno(out)) == 0;
+    bool ok = std::fwrite(content.data(), 1, content.size(), out) == content.size() &&
+              std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
     ok = std::fclose(out) == 0 && ok;
     std::error_code error;
     if (ok) fs::rename(temporary, path, error);
@@ -52,7 +52,8 @@ bool IsId(std::string_view text) {
 }
 
 std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -91,8 +92,9 @@ std::string AnalyticsJournal::UtcNow() {
     std::tm utc{};
     ::gmtime_r(&seconds, &utc);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(millis));
     return text;
 }
 
@@ -121,7 +123,8 @@ void AnalyticsJournal::ReadInstallId() {
         return;
     }
     if (fs::exists(path))
-        engine::Log::Warning("analytics", "{0}: not an install id; a new one is made", path.string());
+        engine::Log::Warning("analytics", "{0}: not an install id; a new one is made",
+                             path.string());
     install_ = RandomId();
     if (!WriteAtomically(path, install_ + "\n")) Refused(path.string());
 }
@@ -138,7 +141,8 @@ void AnalyticsJournal::ReadSentMark() {
     }
     if (!ok) {
         // Sending again is safer than skipping lines never sent.
-        engine::Log::Warning("analytics", "{0}: not a sent mark; every line in the journal is sent again",
+        engine::Log::Warning("analytics",
+                             "{0}: not a sent mark; every line in the journal is sent again",
                              path.string());
         return;
     }
@@ -168,13 +172,15 @@ void AnalyticsJournal::ReadLines() {
         lastSeq_ = seq;
         unsent_.push_back({seq, std::string(line)});
     }
-    if (skipped > 0) engine::Log::Info("analytics", "{0}: skipped {1} torn line(s)", path_.string(), skipped);
+    if (skipped > 0)
+        engine::Log::Info("analytics", "{0}: skipped {1} torn line(s)", path_.string(), skipped);
 }
 
 std::int64_t AnalyticsJournal::Append(std::string_view fields) {
     const std::int64_t seq = ++lastSeq_;
-    std::string line = "{\"seq\":" + std::to_string(seq) + ",\"time\":\"" + UtcNow() + "\",\"session\":\"" +
-                       session_ + "\",\"install\":\"" + install_ + "\"," + std::string(fields) + "}";
+    std::string line = "{\"seq\":" + std::to_string(seq) + ",\"time\":\"" + UtcNow() +
+                       "\",\"session\":\"" + session_ + "\",\"install\":\"" + install_ + "\"," +
+                       std::string(fields) + "}";
     if (!folder_.empty()) {
         if (fileBytes_ + line.size() + 2 > capBytes_) Compact(line.size() + 2);
         WriteLine(line);
@@ -246,7 +252,8 @@ void AnalyticsJournal::Compact(std::size_t incoming) {
 void AnalyticsJournal::MarkSent(std::int64_t seq) {
     if (seq <= sent_) return;
     const fs::path path = folder_ / "analytics.sent";
-    if (!folder_.empty() && !WriteAtomically(path, std::to_string(seq) + "\n")) Refused(path.string());
+    if (!folder_.empty() && !WriteAtomically(path, std::to_string(seq) + "\n"))
+        Refused(path.string());
     // Even when the mark could not be written, this run does not send the
     // lines again; the next run may (at least once, never lost).
     sent_ = seq;
@@ -256,5 +263,6 @@ void AnalyticsJournal::MarkSent(std::int64_t seq) {
 void AnalyticsJournal::Refused(const std::string& what) {
     if (refusedLogged_) return;
     refusedLogged_ = true;
-    engine::Log::Warning("analytics", "{0}: cannot write; events are kept in memory for this run", what);
+    engine::Log::Warning("analytics", "{0}: cannot write; events are kept in memory for this run",
+                         what);
 }

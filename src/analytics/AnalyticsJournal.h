@@ -30,7 +30,8 @@ public:
         std::string text;  // without the line break
     };
 
-    explicit AnalyticsJournal(std::filesystem::path folder, std::size_t capBytes = kDefaultCapBytes);
+    explicit AnalyticsJournal(std::filesystem::path folder,
+                              std::size_t capBytes = kDefaultCapBytes);
 
     // Appends one event: `fields` are the JSON members after the common ones,
     // without braces ("\"event\":\"activation\""). Returns its seq. A line the

@@ -14,9 +14,11 @@ void AnalyticsSdks::Use(IAnalyticsSdk& analytics, ISocialSdk& social) {
 void AnalyticsSdks::MakeOurs() {
     if (analytics_) return;
     // No save folder, no journal on disk: never one in the working folder.
-    const std::string folder =
-        engine::Application::hasPersistentDataPath() ? engine::Application::persistentDataPath() : std::string();
-    client_ = std::make_unique<AnalyticsClient>(AnalyticsClient::FromEnvironment(folder, sceneEndpoint_));
+    const std::string folder = engine::Application::hasPersistentDataPath()
+                                   ? engine::Application::persistentDataPath()
+                                   : std::string();
+    client_ =
+        std::make_unique<AnalyticsClient>(AnalyticsClient::FromEnvironment(folder, sceneEndpoint_));
     social_ = std::make_unique<SocialClient>(*client_);
     analytics_ = client_.get();
     socialSdk_ = social_.get();

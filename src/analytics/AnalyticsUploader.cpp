@@ -3,7 +3,8 @@
 #include "engine/net/HttpClient.h"
 
 AnalyticsUploader::AnalyticsUploader(std::string url, std::string key)
-    : url_(std::move(url)), authorization_(key.empty() ? std::string() : "Authorization: Bearer " + key) {
+    : url_(std::move(url)),
+      authorization_(key.empty() ? std::string() : "Authorization: Bearer " + key) {
     thread_ = std::thread([this] { Work(); });
 }
 

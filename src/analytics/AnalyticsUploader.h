@@ -21,7 +21,7 @@ public:
         std::int64_t lastSeq = 0;  // of the batch answered
         bool answered = false;     // an HTTP answer came, of any status
         long status = 0;
-        std::string error;         // why not, when no answer came
+        std::string error;  // why not, when no answer came
     };
 
     // `url` must already have passed HttpClient::CheckUrl.

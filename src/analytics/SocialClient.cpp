@@ -7,4 +7,6 @@ void SocialClient::Init(InitDelegate onInitComplete, VisibilityDelegate, std::st
     if (onInitComplete) onInitComplete();
 }
 
-void SocialClient::ActivateApp() { analytics_.AppActivation(); }
+void SocialClient::ActivateApp() {
+    analytics_.AppActivation();
+}

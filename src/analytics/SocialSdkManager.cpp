@@ -26,7 +26,9 @@ void SocialSdkManager::OnDestroy() {
     if (instance_ == this) instance_ = nullptr;
 }
 
-ISocialSdk& SocialSdkManager::Sdk() const { return scene().Service<AnalyticsSdks>().Social(); }
+ISocialSdk& SocialSdkManager::Sdk() const {
+    return scene().Service<AnalyticsSdks>().Social();
+}
 
 void SocialSdkManager::InitCallback() {
     ISocialSdk& sdk = Sdk();

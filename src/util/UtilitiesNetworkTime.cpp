@@ -28,8 +28,9 @@ std::string ConfiguredUrl() {
 void Failed(std::string_view url, const std::string& reason, bool logSteps) {
     if (logSteps) engine::Log::Debug("util", "Network time failed: {0}", reason);
     if (!failing.exchange(true))
-        engine::Log::Warning("util", "Network time: {0}: {1} (the local clock stands in until a request succeeds)",
-                             url.empty() ? std::string_view("no time server") : url, reason);
+        engine::Log::Warning(
+            "util", "Network time: {0}: {1} (the local clock stands in until a request succeeds)",
+            url.empty() ? std::string_view("no time server") : url, reason);
 }
 
 }  // namespace
@@ -62,9 +63,10 @@ std::optional<Utilities::DateTime> Utilities::FetchDate(std::string_view url, bo
     if (header && header->size() <= kMaxDateBytes) date = ParseHttpDate(*header);
     if (!date) {
         Failed(url,
-               !header                          ? std::string("no date header")
-               : header->size() > kMaxDateBytes ? "a date header of " + std::to_string(header->size()) + " bytes"
-                                                : "an unreadable date header \"" + *header + "\"",
+               !header ? std::string("no date header")
+               : header->size() > kMaxDateBytes
+                   ? "a date header of " + std::to_string(header->size()) + " bytes"
+                   : "an unreadable date header \"" + *header + "\"",
                logSteps);
         return std::nullopt;
     }
@@ -72,7 +74,9 @@ std::optional<Utilities::DateTime> Utilities::FetchDate(std::string_view url, bo
     return date;
 }
 
-Utilities::DateTime Utilities::GetDateTimeFromGoogle() { return GetDateTimeFromGoogle(ConfiguredUrl()); }
+Utilities::DateTime Utilities::GetDateTimeFromGoogle() {
+    return GetDateTimeFromGoogle(ConfiguredUrl());
+}
 
 Utilities::DateTime Utilities::GetDateTimeFromGoogle(std::string_view url) {
     auto date = FetchDate(url, false);
@@ -90,7 +94,8 @@ bool Utilities::TryToGetDateTimeFromGoogle(std::string_view url, DateTime& datet
 }
 
 std::future<Utilities::DateTime> Utilities::GetDateTimeFromGoogleAsync() {
-    return std::async(std::launch::async, [url = ConfiguredUrl()] { return GetDateTimeFromGoogle(url); });
+    return std::async(std::launch::async,
+                      [url = ConfiguredUrl()] { return GetDateTimeFromGoogle(url); });
 }
 
 std::future<std::pair<bool, Utilities::DateTime>> Utilities::TryToGetDateTimeFromGoogleAsync() {

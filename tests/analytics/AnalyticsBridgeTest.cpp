@@ -32,14 +32,23 @@ struct FakeAnalytics : IAnalyticsSdk {
     void RequestTrackingAuthorization(ITrackingAuthorizationListener& listener) override {
         ++authorizationRequests;
         switch (answer) {
-            case Answer::NotDetermined: listener.TrackingAuthorizationNotDetermined(); break;
-            case Answer::Restricted: listener.TrackingAuthorizationRestricted(); break;
-            case Answer::Denied: listener.TrackingAuthorizationDenied(); break;
-            case Answer::Authorized: listener.TrackingAuthorizationAuthorized(); break;
+            case Answer::NotDetermined:
+                listener.TrackingAuthorizationNotDetermined();
+                break;
+            case Answer::Restricted:
+                listener.TrackingAuthorizationRestricted();
+                break;
+            case Answer::Denied:
+                listener.TrackingAuthorizationDenied();
+                break;
+            case Answer::Authorized:
+                listener.TrackingAuthorizationAuthorized();
+                break;
         }
     }
     void NewProgressionEvent(Status status, std::string_view p1, std::string_view p2) override {
-        calls.push_back(std::string(ToString(status)) + " " + std::string(p1) + " " + std::string(p2));
+        calls.push_back(std::string(ToString(status)) + " " + std::string(p1) + " " +
+                        std::string(p2));
     }
 };
 
@@ -113,9 +122,11 @@ TEST_F(Bridge, EachLevelEventIsSentWithTheLevelNumberOfTheMomentOfSending) {
     controller->SetCurrentLevel(0);
     controller->StartLevel();
     EXPECT_EQ(analytics.calls,
-              (std::vector<std::string>{"start World01 Level3", "complete World01 Level3", "start World01 Level4",
-                                        "fail World01 Level4", "start World01 Level12", "start World01 Level1"}));
-    EXPECT_EQ(analytics.initialized, 0) << "events before initialisation are handed over all the same";
+              (std::vector<std::string>{"start World01 Level3", "complete World01 Level3",
+                                        "start World01 Level4", "fail World01 Level4",
+                                        "start World01 Level12", "start World01 Level1"}));
+    EXPECT_EQ(analytics.initialized, 0)
+        << "events before initialisation are handed over all the same";
 }
 
 TEST_F(Bridge, DisablingAndEnablingAgainLeavesOneSubscriptionToEachEvent) {
@@ -131,8 +142,9 @@ TEST_F(Bridge, DisablingAndEnablingAgainLeavesOneSubscriptionToEachEvent) {
     controller->CompleteLevel();
     controller->StartLevel();
     controller->LoseLevel();
-    EXPECT_EQ(analytics.calls, (std::vector<std::string>{"start World01 Level1", "complete World01 Level1",
-                                                         "start World01 Level1", "fail World01 Level1"}));
+    EXPECT_EQ(analytics.calls,
+              (std::vector<std::string>{"start World01 Level1", "complete World01 Level1",
+                                        "start World01 Level1", "fail World01 Level1"}));
 }
 
 TEST_F(Bridge, BothLastAcrossASceneLoadWhileTheLevelControllerGoes) {
@@ -171,7 +183,8 @@ TEST_F(Bridge, OutsideIosTheSdkIsInitialisedOnceBeforeTheFirstFrame) {
 
 TEST_F(Bridge, OnIosEachOfTheFourAuthorisationAnswersInitialisesTheSdk) {
     using Answer = FakeAnalytics::Answer;
-    for (Answer answer : {Answer::NotDetermined, Answer::Restricted, Answer::Denied, Answer::Authorized}) {
+    for (Answer answer :
+         {Answer::NotDetermined, Answer::Restricted, Answer::Denied, Answer::Authorized}) {
         FakeAnalytics sdk;
         sdk.answer = answer;
         FakeSocial socialSdk;
@@ -212,7 +225,8 @@ TEST_F(Bridge, TheSocialSdkIsStartedAndReportsOneActivation) {
         }
         EXPECT_EQ(socialSdk.inits, c.inits) << c.what;
         EXPECT_EQ(socialSdk.activations, c.activations) << c.what;
-        EXPECT_EQ(log.Count("Failed to initialise the social SDK"), c.failureLogged ? 1u : 0u) << c.what;
+        EXPECT_EQ(log.Count("Failed to initialise the social SDK"), c.failureLogged ? 1u : 0u)
+            << c.what;
         if (c.inits) {
             EXPECT_EQ(socialSdk.authResponse, "") << "the third argument is left empty";
         }

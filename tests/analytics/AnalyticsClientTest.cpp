@@ -46,7 +46,8 @@ protected:
         return s;
     }
     // Polls as frames would, until `done` or a few seconds have passed.
-    static bool PollUntil(AnalyticsClient& client, const std::function<bool()>& done, double seconds = 10) {
+    static bool PollUntil(AnalyticsClient& client, const std::function<bool()>& done,
+                          double seconds = 10) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             client.Poll();
@@ -56,9 +57,12 @@ protected:
         return done();
     }
     static void PollFor(AnalyticsClient& client, double seconds) {
-        PollUntil(client, [] { return false; }, seconds);
+        PollUntil(
+            client, [] { return false; }, seconds);
     }
-    std::vector<std::string> JournalLines() const { return SplitLines(ReadAll(save / "analytics.jsonl")); }
+    std::vector<std::string> JournalLines() const {
+        return SplitLines(ReadAll(save / "analytics.jsonl"));
+    }
 
     fs::path save = Scratch("save");
     fs::path collectorDir = Scratch("collector");
@@ -125,7 +129,8 @@ TEST_F(Client, OnlyTimeoutsThrottlingAndServerErrorsAreRetried) {
         client.Initialize();
         client.NewProgressionEvent(Status::Start, "World01", "Level1");
         if (c.retried) {
-            EXPECT_TRUE(PollUntil(client, [&] { return client.Journal().SentMark() == 1; })) << c.statuses;
+            EXPECT_TRUE(PollUntil(client, [&] { return client.Journal().SentMark() == 1; }))
+                << c.statuses;
             EXPECT_EQ(collector.Requests().size(), 2u) << c.statuses;
         } else {
             PollFor(client, 0.3);
@@ -173,18 +178,22 @@ TEST_F(Client, TheKeyTravelsOnlyInTheAuthorizationHeader) {
     }
     const std::vector<std::string> requests = collector.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_TRUE(requests[1].ends_with(" auth=Bearer " + key)) << "the collector was not given the key";
+    EXPECT_TRUE(requests[1].ends_with(" auth=Bearer " + key))
+        << "the collector was not given the key";
 
     ASSERT_FALSE(log.Lines().empty()) << "the failed first batch was logged";
-    for (const engine::LogLine& line : log.Lines()) EXPECT_EQ(line.text.find(key), std::string::npos) << line.text;
+    for (const engine::LogLine& line : log.Lines())
+        EXPECT_EQ(line.text.find(key), std::string::npos) << line.text;
     for (const auto& entry : fs::recursive_directory_iterator(save))
         EXPECT_EQ(ReadAll(entry.path()).find(key), std::string::npos) << entry.path();
 }
 
 TEST_F(Client, TheEndpointComesFromTheEnvironmentOrTheSceneAndMustBeSecureOrLoopback) {
-    EXPECT_EQ(AnalyticsClient::FromEnvironment(save, "https://scene.example/").url, "https://scene.example/");
+    EXPECT_EQ(AnalyticsClient::FromEnvironment(save, "https://scene.example/").url,
+              "https://scene.example/");
     ::setenv("FORGEFALL_ANALYTICS_URL", "https://env.example/", 1);
-    EXPECT_EQ(AnalyticsClient::FromEnvironment(save, "https://scene.example/").url, "https://env.example/");
+    EXPECT_EQ(AnalyticsClient::FromEnvironment(save, "https://scene.example/").url,
+              "https://env.example/");
     ::unsetenv("FORGEFALL_ANALYTICS_URL");
     EXPECT_EQ(AnalyticsClient::FromEnvironment(save, "").url, "");
 
@@ -202,7 +211,8 @@ TEST_F(Client, TheEndpointComesFromTheEnvironmentOrTheSceneAndMustBeSecureOrLoop
         log.Clear();
         AnalyticsClient client(Settings(c.url));
         EXPECT_EQ(client.Uploads(), c.uploads) << c.url;
-        EXPECT_EQ(log.CountAt(engine::LogLevel::Warning), (c.uploads || !*c.url) ? 0u : 1u) << c.url;
+        EXPECT_EQ(log.CountAt(engine::LogLevel::Warning), (c.uploads || !*c.url) ? 0u : 1u)
+            << c.url;
     }
     // A key that could end the header line is not sent at all.
     AnalyticsClient::Settings s = Settings("https://collector.example/events");

@@ -36,7 +36,9 @@ TEST_F(Journal, EachEventIsOneLineOfTheExactFormWithIdsThatLastAcrossRuns) {
     std::string install, firstSession;
     {
         AnalyticsJournal journal(dir);
-        EXPECT_EQ(journal.Append(R"("event":"progression","status":"start","p1":"World01","p2":"Level1")"), 1);
+        EXPECT_EQ(journal.Append(
+                      R"("event":"progression","status":"start","p1":"World01","p2":"Level1")"),
+                  1);
         EXPECT_EQ(journal.Append(R"("event":"activation")"), 2);
         install = journal.InstallId();
         firstSession = journal.SessionId();
@@ -70,7 +72,8 @@ TEST_F(Journal, ATornLastLineIsSkippedAndTheNextLineStartsClean) {
     std::ofstream(dir / "analytics.jsonl", std::ios::binary | std::ios::app) << torn;
 
     AnalyticsJournal journal(dir);
-    EXPECT_EQ(Seqs({journal.Unsent()[0].text, journal.Unsent()[1].text}), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(Seqs({journal.Unsent()[0].text, journal.Unsent()[1].text}),
+              (std::vector<std::int64_t>{1, 2}));
     ASSERT_EQ(journal.Unsent().size(), 2u);
     EXPECT_EQ(journal.Append(R"("event":"activation")"), 3);
     const std::string text = ReadAll(dir / "analytics.jsonl");
@@ -107,7 +110,8 @@ TEST_F(Journal, TheSentMarkIsKeptAndOnlyLinesAfterItAreUnsent) {
 
 TEST_F(Journal, TheCapDropsTheOldestSentLinesAndNeverAnUnsentOne) {
     constexpr std::size_t kCap = 4096;
-    const std::string fields = R"("event":"progression","status":"start","p1":"World01","p2":"Level1")";
+    const std::string fields =
+        R"("event":"progression","status":"start","p1":"World01","p2":"Level1")";
     AnalyticsJournal journal(dir, kCap);
     for (int i = 0; i < 20; ++i) journal.Append(fields);
     journal.MarkSent(12);

@@ -36,7 +36,8 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
 class Collector {
 public:
     // `statuses`: "500,200"; empty answers 200 to everything.
-    Collector(std::filesystem::path dir, std::string statuses = "", int seconds = 20) : dir_(std::move(dir)) {
+    Collector(std::filesystem::path dir, std::string statuses = "", int seconds = 20)
+        : dir_(std::move(dir)) {
         std::filesystem::create_directories(dir_);
         std::vector<std::string> args = {FORGEFALL_COLLECTOR_PROGRAM,
                                          "--port-file",
@@ -78,7 +79,9 @@ public:
     bool Listening() const { return port_ != 0; }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/events"; }
     // The lines of every batch answered with a 2xx, as they came.
-    std::vector<std::string> Received() const { return SplitLines(ReadAll(dir_ / "received.jsonl")); }
+    std::vector<std::string> Received() const {
+        return SplitLines(ReadAll(dir_ / "received.jsonl"));
+    }
     // One line per request: "N METHOD PATH STATUS lines=L auth=VALUE".
     std::vector<std::string> Requests() const { return SplitLines(ReadAll(dir_ / "requests.txt")); }
 

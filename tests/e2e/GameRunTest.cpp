@@ -266,8 +266,9 @@ TEST(GameRun, AWonAndClaimedLevelIsSavedAndTheNextRunResumesAtLevelTwoWithItsGem
 
 // The bot in this process with a strategy of the test's own, on seed 3; its
 // level lines go to `lines`. Returns the exit code.
-int PlayInProcess(const fs::path& data, const fs::path& save, int levels, forgefall::Strategy strategy,
-                  std::vector<std::string>& lines, const fs::path& recording = {}) {
+int PlayInProcess(const fs::path& data, const fs::path& save, int levels,
+                  forgefall::Strategy strategy, std::vector<std::string>& lines,
+                  const fs::path& recording = {}) {
     forgefall::Options o;
     o.headless = true;
     o.autoplay = true;
@@ -537,7 +538,9 @@ std::vector<std::string> Whats(const std::vector<Event>& events) {
 
 // The environment of the programs a test starts, set for its scope.
 struct ScopedEnv {
-    ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        ::setenv(name, value.c_str(), 1);
+    }
     ~ScopedEnv() { ::unsetenv(name_); }
     const char* name_;
 };
@@ -550,13 +553,15 @@ fs::path WinThenLoseFixture() {
         for (json& object : scene["objects"])
             for (json& component : object["components"])
                 if (component["type"] == "LevelsGenerator")
-                    component["startingLevelPrefabs"] = json::array({{{"template", "Level A"}}, {{"template", "Level D"}}});
+                    component["startingLevelPrefabs"] =
+                        json::array({{{"template", "Level A"}}, {{"template", "Level D"}}});
         WriteJson(dir / "scene.json", scene);
     });
 }
 std::vector<int> WinThenLose(const Board& board) {
-    return LevelController::Instance && LevelController::Instance->CurrentLevel() == 2 ? EverythingThenDynamite(board)
-                                                                                       : forgefall::ChooseDrag(board);
+    return LevelController::Instance && LevelController::Instance->CurrentLevel() == 2
+               ? EverythingThenDynamite(board)
+               : forgefall::ChooseDrag(board);
 }
 
 TEST(GameRun, AWonALostLevelAndASecondRunLeaveTheirProgressionLinesInTheJournal) {
@@ -568,12 +573,14 @@ TEST(GameRun, AWonALostLevelAndASecondRunLeaveTheirProgressionLinesInTheJournal)
     ASSERT_EQ(Levels(lines[0])[0].at("result"), "won");
     ASSERT_EQ(Levels(lines[1])[0].at("result"), "lost");
 
-    const Outcome again = Game({"--headless", "--frames", "30", "--save-dir", save.string(), "--data-dir", data.string()});
+    const Outcome again = Game(
+        {"--headless", "--frames", "30", "--save-dir", save.string(), "--data-dir", data.string()});
     ASSERT_EQ(again.code, 0) << again.err;
 
     const std::vector<Event> events = Journal(save);
-    EXPECT_EQ(Whats(events), (std::vector<std::string>{"activation", "start Level1", "complete Level1", "start Level2",
-                                                       "fail Level2", "start Level3", "activation", "start Level3"}));
+    EXPECT_EQ(Whats(events), (std::vector<std::string>{
+                                 "activation", "start Level1", "complete Level1", "start Level2",
+                                 "fail Level2", "start Level3", "activation", "start Level3"}));
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].seq, static_cast<std::int64_t>(i) + 1);
         EXPECT_EQ(events[i].install, events[0].install);
@@ -591,14 +598,18 @@ TEST(GameRun, WithTheCollectorAsEndpointEveryLineArrivesOnceAndInOrderAcrossAFai
     const Outcome run = Autoplay(kFixture, save, 2, 1);
     ASSERT_EQ(run.code, 0) << run.err;
     // The first upload was refused; what this run could not send the next sends.
-    const Outcome again = Game({"--headless", "--frames", "120", "--save-dir", save.string(), "--data-dir", kFixture.string()});
+    const Outcome again = Game({"--headless", "--frames", "120", "--save-dir", save.string(),
+                                "--data-dir", kFixture.string()});
     ASSERT_EQ(again.code, 0) << again.err;
 
-    const std::vector<std::string> journal = analytics_test::SplitLines(ReadFile(save / "analytics.jsonl"));
-    ASSERT_EQ(journal.size(), 8u) << "two levels and a start, then a start, with an activation per run";
+    const std::vector<std::string> journal =
+        analytics_test::SplitLines(ReadFile(save / "analytics.jsonl"));
+    ASSERT_EQ(journal.size(), 8u)
+        << "two levels and a start, then a start, with an activation per run";
     EXPECT_EQ(collector.Received(), journal);
     EXPECT_EQ(ReadFile(save / "analytics.sent"), "8\n");
-    EXPECT_TRUE(collector.Requests().at(0).starts_with("1 POST /events 500 ")) << collector.Requests().at(0);
+    EXPECT_TRUE(collector.Requests().at(0).starts_with("1 POST /events 500 "))
+        << collector.Requests().at(0);
 }
 
 TEST(GameRun, AKillBetweenWritingAndUploadingLosesNothingAndSendsNothingTwice) {
@@ -622,9 +633,9 @@ TEST(GameRun, AKillBetweenWritingAndUploadingLosesNothingAndSendsNothingTwice) {
         const pid_t game = ::fork();
         if (game == 0) {
             const std::string saveDir = save.string(), dataDir = kFixture.string();
-            ::execl(FORGEFALL_PROGRAM, FORGEFALL_PROGRAM, "--autoplay", "--levels", "50", "--frames", "200000",
-                    "--seed", "1", "--save-dir", saveDir.c_str(), "--data-dir", dataDir.c_str(), "--headless",
-                    static_cast<char*>(nullptr));
+            ::execl(FORGEFALL_PROGRAM, FORGEFALL_PROGRAM, "--autoplay", "--levels", "50",
+                    "--frames", "200000", "--seed", "1", "--save-dir", saveDir.c_str(),
+                    "--data-dir", dataDir.c_str(), "--headless", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ASSERT_GT(game, 0);
@@ -643,13 +654,14 @@ TEST(GameRun, AKillBetweenWritingAndUploadingLosesNothingAndSendsNothingTwice) {
     {
         analytics_test::Collector after(Scratch("after"));
         ScopedEnv url("FORGEFALL_ANALYTICS_URL", after.Url());
-        const Outcome again =
-            Game({"--headless", "--frames", "60", "--save-dir", save.string(), "--data-dir", kFixture.string()});
+        const Outcome again = Game({"--headless", "--frames", "60", "--save-dir", save.string(),
+                                    "--data-dir", kFixture.string()});
         ASSERT_EQ(again.code, 0) << again.err;
         for (const std::string& line : after.Received()) accepted.push_back(line);
     }
     // Everything the journal holds was accepted exactly once, in order.
-    const std::vector<std::string> journal = analytics_test::SplitLines(ReadFile(save / "analytics.jsonl"));
+    const std::vector<std::string> journal =
+        analytics_test::SplitLines(ReadFile(save / "analytics.jsonl"));
     std::vector<std::string> whole;
     for (const std::string& line : journal)
         if (AnalyticsJournal::SeqOf(line) > 0) whole.push_back(line);
@@ -667,8 +679,10 @@ TEST(GameRun, TheAnalyticsKeyIsInNoLogNoConsoleAndNoFile) {
     const Outcome run = Autoplay(kFixture, save, 1, 1, {"--dev"});
     ASSERT_EQ(run.code, 0) << run.err;
     ASSERT_FALSE(collector.Requests().empty());
-    EXPECT_TRUE(collector.Requests()[0].ends_with("auth=Bearer " + key)) << "the key did not reach the collector";
-    EXPECT_NE(run.err.find("refused the events with HTTP status 401"), std::string::npos) << run.err;
+    EXPECT_TRUE(collector.Requests()[0].ends_with("auth=Bearer " + key))
+        << "the key did not reach the collector";
+    EXPECT_NE(run.err.find("refused the events with HTTP status 401"), std::string::npos)
+        << run.err;
     EXPECT_EQ(run.out.find(key), std::string::npos);
     EXPECT_EQ(run.err.find(key), std::string::npos);
     for (const auto& entry : fs::recursive_directory_iterator(save))

@@ -93,8 +93,8 @@ private:
     std::string lastRequest_;
 };
 
-const Utilities::DateTime kServerDate =
-    time_point_cast<Utilities::DateTime::duration>(sys_days(2026y / December / 22) + hours(23) + minutes(5));
+const Utilities::DateTime kServerDate = time_point_cast<Utilities::DateTime::duration>(
+    sys_days(2026y / December / 22) + hours(23) + minutes(5));
 const std::string kDateLine = "Date: Tue, 22 Dec 2026 23:05:00 GMT\r\n";
 
 std::string Response(const std::string& statusLine, const std::string& headers) {
@@ -140,8 +140,10 @@ TEST_F(NetworkTime, TheDateHeaderOfAnyAnswerIsTheTime) {
     };
     const Case cases[] = {
         {"ok", Response("HTTP/1.1 200 OK", kDateLine)},
-        {"header name in any case", Response("HTTP/1.1 200 OK", "dAtE:Tue, 22 Dec 2026 23:05:00 GMT  \r\n")},
-        {"a redirect is not followed", Response("HTTP/1.1 301 Moved", "Location: /elsewhere\r\n" + kDateLine)},
+        {"header name in any case",
+         Response("HTTP/1.1 200 OK", "dAtE:Tue, 22 Dec 2026 23:05:00 GMT  \r\n")},
+        {"a redirect is not followed",
+         Response("HTTP/1.1 301 Moved", "Location: /elsewhere\r\n" + kDateLine)},
         {"the final answer's date, not an interim one's",
          "HTTP/1.1 100 Continue\r\nDate: Mon, 01 Jan 2001 00:00:00 GMT\r\n\r\n" +
              Response("HTTP/1.1 200 OK", kDateLine)},
@@ -167,17 +169,17 @@ TEST_F(NetworkTime, OnlyAnExactImfFixdateIsATime) {
         {"Tue, 22 Dec 2026 23:05:00 GMT", true},
         {"Thu, 29 Feb 2024 00:00:00 GMT", true},
         {"Thu, 31 Dec 2026 23:59:59 GMT", true},
-        {"Mon, 22 Dec 2026 23:05:00 GMT", false},     // the day name is not that date's
-        {"Tue, 22 Dec 2026 23:05:00 UTC", false},     // only GMT
-        {"Tue, 22 Dec 2026 23:05:00", false},         // no zone
-        {"Tue, 22 dec 2026 23:05:00 GMT", false},     // names are case-sensitive
-        {"Tue, 2 Dec 2026 23:05:00 GMT", false},      // two-digit day
-        {"Tue, 22 Dec 26 23:05:00 GMT", false},       // four-digit year
-        {"Tuesday, 22-Dec-26 23:05:00 GMT", false},   // the obsolete RFC 850 form
-        {"Tue Dec 22 23:05:00 2026", false},          // the obsolete asctime form
-        {"Tue, 22 Dec 2026 24:00:00 GMT", false},     // no hour 24
+        {"Mon, 22 Dec 2026 23:05:00 GMT", false},    // the day name is not that date's
+        {"Tue, 22 Dec 2026 23:05:00 UTC", false},    // only GMT
+        {"Tue, 22 Dec 2026 23:05:00", false},        // no zone
+        {"Tue, 22 dec 2026 23:05:00 GMT", false},    // names are case-sensitive
+        {"Tue, 2 Dec 2026 23:05:00 GMT", false},     // two-digit day
+        {"Tue, 22 Dec 26 23:05:00 GMT", false},      // four-digit year
+        {"Tuesday, 22-Dec-26 23:05:00 GMT", false},  // the obsolete RFC 850 form
+        {"Tue Dec 22 23:05:00 2026", false},         // the obsolete asctime form
+        {"Tue, 22 Dec 2026 24:00:00 GMT", false},    // no hour 24
         {"Tue, 22 Dec 2026 23:60:00 GMT", false},
-        {"Fri, 30 Feb 2026 23:05:00 GMT", false},     // no such day
+        {"Fri, 30 Feb 2026 23:05:00 GMT", false},  // no such day
         {"Tue, 22 Dec 2026 23:05:00 GMT junk", false},
         {"Tue, 22 Dec 2026 23:5:00 GMT", false},
         {"Tue, 22 Dec 2026 +3:05:00 GMT", false},
@@ -201,7 +203,8 @@ TEST_F(NetworkTime, OnlyAnExactImfFixdateIsATime) {
     for (const std::string& header : bad) {
         TinyHttpServer server(Response("HTTP/1.1 200 OK", header));
         Utilities::DateTime date = kServerDate;
-        EXPECT_FALSE(Utilities::TryToGetDateTimeFromGoogle(server.Url(), date)) << header.substr(0, 60);
+        EXPECT_FALSE(Utilities::TryToGetDateTimeFromGoogle(server.Url(), date))
+            << header.substr(0, 60);
         EXPECT_EQ(date, Utilities::DateTime{});
     }
     EXPECT_TRUE(log.Contains("a date header of 4000 bytes"));
@@ -210,7 +213,8 @@ TEST_F(NetworkTime, OnlyAnExactImfFixdateIsATime) {
 TEST_F(NetworkTime, TheBodyIsNotWaitedFor) {
     // Headers promise a megabyte that never comes; reading it would run into
     // the timeout and fail.
-    TinyHttpServer server("HTTP/1.1 200 OK\r\n" + kDateLine + "Content-Length: 1048576\r\n\r\nstart", true);
+    TinyHttpServer server(
+        "HTTP/1.1 200 OK\r\n" + kDateLine + "Content-Length: 1048576\r\n\r\nstart", true);
     Utilities::DateTime date{};
     EXPECT_TRUE(Utilities::TryToGetDateTimeFromGoogle(server.Url(), date));
     EXPECT_EQ(date, kServerDate);
@@ -225,9 +229,11 @@ TEST_F(NetworkTime, FailuresGiveFalseOrTheLocalClockAndWarnOncePerStreak) {
     };
     const Case cases[] = {
         {"nobody listens", "", "Network time failed"},
-        {"server error", Response("HTTP/1.1 500 Internal Server Error", kDateLine), "HTTP status 500"},
+        {"server error", Response("HTTP/1.1 500 Internal Server Error", kDateLine),
+         "HTTP status 500"},
         {"no date header", Response("HTTP/1.1 200 OK", ""), "no date header"},
-        {"unreadable date", Response("HTTP/1.1 200 OK", "Date: 2026-12-22 23:05:00\r\n"), "2026-12-22 23:05:00"},
+        {"unreadable date", Response("HTTP/1.1 200 OK", "Date: 2026-12-22 23:05:00\r\n"),
+         "2026-12-22 23:05:00"},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -247,7 +253,8 @@ TEST_F(NetworkTime, FailuresGiveFalseOrTheLocalClockAndWarnOncePerStreak) {
                 Utilities::DateTime date = Utilities::GetDateTimeFromGoogle(url);
                 EXPECT_GE(date, before) << c.what;
                 EXPECT_LE(date, system_clock::now()) << c.what;
-                EXPECT_EQ(log.CountAt(engine::LogLevel::Debug), 0u) << c.what;  // steps only in the Try form
+                EXPECT_EQ(log.CountAt(engine::LogLevel::Debug), 0u)
+                    << c.what;  // steps only in the Try form
             }
             // The whole table is one streak: its first failure warns, no other.
             EXPECT_EQ(log.CountAt(engine::LogLevel::Warning), first ? 1u : 0u) << c.what;
@@ -309,7 +316,8 @@ TEST_F(NetworkTime, OnlySecureOrLoopbackAddressesAreFetched) {
         log.Clear();
         EXPECT_FALSE(Utilities::TryToGetDateTimeFromGoogle(c.url, date)) << c.url;
         EXPECT_EQ(date, Utilities::DateTime{});
-        EXPECT_TRUE(log.Contains(c.reason)) << c.url << ": " << (log.Lines().empty() ? "" : log.Lines().back().text);
+        EXPECT_TRUE(log.Contains(c.reason))
+            << c.url << ": " << (log.Lines().empty() ? "" : log.Lines().back().text);
     }
 }
 

@@ -31,7 +31,9 @@
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
-void OnSignal(int) { stopRequested = 1; }
+void OnSignal(int) {
+    stopRequested = 1;
+}
 
 constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
 
@@ -45,7 +47,8 @@ struct Options {
 [[noreturn]] void Usage(const std::string& why) {
     std::fprintf(stderr, "analytics-collector: %s\n", why.c_str());
     std::fprintf(stderr,
-                 "usage: analytics-collector --port-file FILE --record FILE [--requests FILE] [--statuses 500,200] "
+                 "usage: analytics-collector --port-file FILE --record FILE [--requests FILE] "
+                 "[--statuses 500,200] "
                  "[--seconds S] [--max-requests N]\n");
     std::exit(2);
 }
@@ -71,7 +74,8 @@ Options Parse(int argc, char** argv) {
                 for (std::size_t at = 0; at <= v.size();) {
                     std::size_t end = std::min(v.find(',', at), v.size());
                     int status = std::stoi(v.substr(at, end - at));
-                    if (status < 100 || status > 599) Usage("--statuses: " + v + ": not HTTP statuses");
+                    if (status < 100 || status > 599)
+                        Usage("--statuses: " + v + ": not HTTP statuses");
                     o.statuses.push_back(status);
                     at = end + 1;
                 }
@@ -88,15 +92,24 @@ Options Parse(int argc, char** argv) {
 
 const char* Reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 408: return "Request Timeout";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 408:
+            return "Request Timeout";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -129,7 +142,8 @@ bool ReadRequest(int client, std::chrono::steady_clock::time_point deadline, Req
                 for (std::size_t at = lineEnd; at != std::string::npos && at < head.size();) {
                     at += 2;
                     std::size_t end = head.find("\r\n", at);
-                    std::string line = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                    std::string line =
+                        head.substr(at, end == std::string::npos ? std::string::npos : end - at);
                     at = end;
                     std::size_t colon = line.find(':');
                     if (colon == std::string::npos) continue;
@@ -147,7 +161,8 @@ bool ReadRequest(int client, std::chrono::steady_clock::time_point deadline, Req
             return true;
         }
         if (data.size() > kMaxRequestBytes) return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{client, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0) {
@@ -182,7 +197,8 @@ int main(int argc, char** argv) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (listener < 0 ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 8) != 0) {
         std::perror("analytics-collector: cannot listen on 127.0.0.1");
         return 1;
@@ -196,26 +212,32 @@ int main(int argc, char** argv) {
         std::filesystem::rename(temporary, o.portFile);
     }
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                            std::chrono::duration<double>(o.seconds));
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(o.seconds));
     long served = 0;
     while (!stopRequested && (o.maxRequests < 0 || served < o.maxRequests)) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{listener, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 200))) <= 0) continue;
         int client = ::accept(listener, nullptr, nullptr);
         if (client < 0) continue;
         Request request;
-        if (ReadRequest(client, std::min(end, std::chrono::steady_clock::now() + std::chrono::seconds(10)), request)) {
-            const int status = o.statuses.empty() ? 200
-                                                  : o.statuses[std::min<std::size_t>(static_cast<std::size_t>(served),
-                                                                                     o.statuses.size() - 1)];
+        if (ReadRequest(client,
+                        std::min(end, std::chrono::steady_clock::now() + std::chrono::seconds(10)),
+                        request)) {
+            const int status = o.statuses.empty()
+                                   ? 200
+                                   : o.statuses[std::min<std::size_t>(
+                                         static_cast<std::size_t>(served), o.statuses.size() - 1)];
             ++served;
             if (status >= 200 && status < 300) Append(o.recordFile, request.body);
             const auto lines = std::count(request.body.begin(), request.body.end(), '\n');
-            Append(o.requestsFile, std::to_string(served) + " " + request.method + " " + request.path + " " +
-                                       std::to_string(status) + " lines=" + std::to_string(lines) +
+            Append(o.requestsFile, std::to_string(served) + " " + request.method + " " +
+                                       request.path + " " + std::to_string(status) +
+                                       " lines=" + std::to_string(lines) +
                                        " auth=" + request.authorization + "\n");
             const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) +
                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";

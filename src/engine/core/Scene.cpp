@@ -171,7 +171,8 @@ void Scene::DontDestroyOnLoad(GameObject& object) {
 
 bool Scene::IsKeptAcrossLoads(const GameObject& object) const {
     const InstanceId root = RootOf(object).GetInstanceID();
-    return std::find(keptAcrossLoads_.begin(), keptAcrossLoads_.end(), root) != keptAcrossLoads_.end();
+    return std::find(keptAcrossLoads_.begin(), keptAcrossLoads_.end(), root) !=
+           keptAcrossLoads_.end();
 }
 
 void Scene::UnloadObjects() {

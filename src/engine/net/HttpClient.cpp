@@ -13,7 +13,8 @@ namespace {
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -78,13 +79,16 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return size * count;
     std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     exchange.response->headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
     return size * count;
 }
 
-std::size_t DiscardBody(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t DiscardBody(char*, std::size_t size, std::size_t count, void*) {
+    return size * count;
+}
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto* cancel = static_cast<const std::atomic<bool>*>(user);
@@ -152,7 +156,8 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     } else if (request.method == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
     } else {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }
@@ -167,7 +172,9 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     if (code == CURLE_OK) {
         response.answered = true;
     } else {
-        response.error = code == CURLE_ABORTED_BY_CALLBACK ? "cancelled" : error[0] ? error : curl_easy_strerror(code);
+        response.error = code == CURLE_ABORTED_BY_CALLBACK ? "cancelled"
+                         : error[0]                        ? error
+                                                           : curl_easy_strerror(code);
         response.status = 0;
         response.headers.clear();
     }

@@ -18,7 +18,8 @@ TEST(SceneLoad, UnloadingKeepsTheTreesMarkedToPersistAndTheTemplates) {
     EXPECT_TRUE(scene.IsKeptAcrossLoads(kept));
     EXPECT_FALSE(scene.IsKeptAcrossLoads(marksItsRoot));
 
-    engine::Ref<engine::GameObject> keptRef(&kept), childRef(&child), otherRef(&other), prefabRef(&prefab);
+    engine::Ref<engine::GameObject> keptRef(&kept), childRef(&child), otherRef(&other),
+        prefabRef(&prefab);
     scene.UnloadObjects();
     scene.Step(1.0f / 60);
     EXPECT_TRUE(keptRef.Get());

@@ -42,14 +42,16 @@ TEST(HttpClient, OnlyHttpsOrPlainHttpToLoopbackIsAllowed) {
         {"no address at all", false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HttpClient::CheckUrl(c.url).empty(), c.allowed) << c.url << ": " << HttpClient::CheckUrl(c.url);
+        EXPECT_EQ(HttpClient::CheckUrl(c.url).empty(), c.allowed)
+            << c.url << ": " << HttpClient::CheckUrl(c.url);
         EXPECT_EQ(HttpClient::IsLoopbackUrl(c.url), c.loopback) << c.url;
     }
     engine::net::HttpRequest request;
     request.url = "http://collector.example/";
     const engine::net::HttpResponse refused = HttpClient::Perform(request);
     EXPECT_FALSE(refused.answered);
-    EXPECT_NE(refused.error.find("plain http:// only to a loopback address"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("plain http:// only to a loopback address"), std::string::npos)
+        << refused.error;
 }
 
 TEST(HttpClient, HeaderNamesAreComparedWithoutCase) {
@@ -88,7 +90,8 @@ TEST(HttpClient, ACancelEndsARequestThatGetsNoAnswer) {
     ::close(listener);
     EXPECT_FALSE(response.answered);
     EXPECT_EQ(response.error, "cancelled");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "the cancel was not heard";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
+        << "the cancel was not heard";
 }
 
 }  // namespace
