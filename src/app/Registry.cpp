@@ -1,5 +1,6 @@
 #include "app/Registry.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -41,6 +42,7 @@
 #include "grid/MergeQueueData.h"
 #include "input/InputController.h"
 #include "items/Axe.h"
+#include "items/Character.h"
 #include "items/Dynamite.h"
 #include "items/Meltable.h"
 #include "items/MetalBlock.h"
@@ -81,6 +83,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<engine::MeshBoundsCollider>();
     registry.Add<engine::Rigidbody>();
     registry.Add<engine::CharacterController>();
+    registry.Add<engine::Animator>();
     registry.Add<engine::Camera>();
     registry.Add<engine::CameraBrain>();
     registry.Add<engine::MaterialCatalog>();
@@ -119,6 +122,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<Dynamite>();
     registry.Add<MetalBlock>();
     registry.Add<Pickable>();
+    registry.Add<Character>();
     // Game: input and camera
     registry.Add<InputController>();
     registry.Add<InputJoyStick>();
