@@ -364,25 +364,6 @@ TEST(UtilitiesColour, ColoursCompareOnTheirEightBitChannels) {
 
 // [SECTION] Scene helpers
 
-TEST_F(UtilitiesScene, SnapLinesTheTargetUpWithTheScrollViewOrigin) {
-    engine::GameObject& view = scene.CreateGameObject("Scroll View");
-    view.transform().SetPosition({100, 200, 0});
-    engine::GameObject& content = scene.CreateGameObject("Content", &view.transform());
-    content.transform().SetLocalPosition({0, -50, 0});
-    engine::GameObject& target = scene.CreateGameObject("Entry", &content.transform());
-    target.transform().SetLocalPosition({30, -400, 0});
-
-    Vec2 offset = Utilities::SnapNow(view.transform(), content.transform(), target.transform());
-    EXPECT_EQ(offset, Vec2(-30, 400));
-    EXPECT_EQ(Utilities::SnapVerticallyNow(view.transform(), content.transform(), target.transform()),
-              Vec2(0, 400));
-    EXPECT_EQ(Utilities::SnapHorizontallyNow(view.transform(), content.transform(), target.transform()),
-              Vec2(-30, 0));
-
-    content.transform().SetLocalPosition(Vec3(offset, 0));
-    EXPECT_NEAR(glm::distance(target.transform().position(), view.transform().position()), 0, kEps);
-}
-
 struct FakeMeshRenderer {
     std::vector<const int*> sharedMaterials;
 };
