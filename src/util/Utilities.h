@@ -15,6 +15,7 @@
 //   [SECTION] Random choice and containers
 //   [SECTION] Formatting and dates
 //   [SECTION] Network time
+//   [SECTION] Serialization
 //   [SECTION] Scene and UI helpers
 #pragma once
 
@@ -40,6 +41,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
+#include "save/SaveDictionary.h"
+#include "save/nrbf/Codec.h"
 #include "util/IRandom.h"
 
 namespace engine {
@@ -278,6 +281,19 @@ public:
     static std::future<std::pair<bool, DateTime>> TryToGetDateTimeFromGoogleAsync();
     // How long one request may take in all.
     static constexpr long kNetworkTimeoutMs = 3000;
+
+    // [SECTION] Serialization
+    // Bytes become values only through the save file's codec: the one object
+    // graph it knows (a dictionary of string keys and plain values) in the
+    // binary remoting format, decoded under its limits on records, string
+    // lengths and nesting. There is no general object-graph reader: a type
+    // named in the bytes is never loaded or built. Malformed bytes raise the
+    // codec's DecodeError (offset and record) to the caller.
+    static std::vector<std::uint8_t> ObjectToByteArray(
+        const Brindlex::StowVault::SaveDictionary& obj);
+    static Brindlex::StowVault::SaveDictionary ByteArrayToObject(
+        std::span<const std::uint8_t> bytes,
+        const Brindlex::StowVault::nrbf::DecodeLimits& limits = {});
 
     // [SECTION] Scene and UI helpers
     // Scroll snapping moves the content's anchored position so that `target`
