@@ -72,6 +72,7 @@
 #include "ui/UIWindow.h"
 #include "ui/UpgradeButton.h"
 #include "ui/WorldSpaceText.h"
+#include "util/DeveloperMenu.h"
 
 namespace forgefall {
 
@@ -123,6 +124,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<MetalBlock>();
     registry.Add<Pickable>();
     registry.Add<Character>();
+    registry.Add<DeveloperMenu>();
     // Game: input and camera
     registry.Add<InputController>();
     registry.Add<InputJoyStick>();
