@@ -81,12 +81,30 @@ TEST_F(AttractableParticleSystemTest, TheAttractorSwitchesOnOnlyAfterTheDelay) {
     EXPECT_TRUE(attractor->activeSelf());
 }
 
-TEST_F(AttractableParticleSystemTest, ASecondBurstDoesNotCancelTheFirstOnesSwitchOn) {
+TEST_F(AttractableParticleSystemTest, EachBurstRestartsTheSwitchOn) {
     AttractableParticleSystem& a = Make(false);
     InFrame([&] { a.PlayMultiple(0.5f, {1, 1}); });
     InFrame([&] { a.PlayMultiple(1.0f, {1, 1}); });
     scene.Step(kFrame);
-    EXPECT_TRUE(attractor->activeSelf()) << "the first delay has passed";
+    EXPECT_FALSE(attractor->activeSelf()) << "the first delay has passed, the second has not";
+    Frames(2);
+    EXPECT_FALSE(attractor->activeSelf());
+    scene.Step(kFrame);
+    EXPECT_TRUE(attractor->activeSelf()) << "a second after the second burst";
+}
+
+TEST_F(AttractableParticleSystemTest, AnAttractorReplacedBetweenBurstsIsNotLeftOff) {
+    AttractableParticleSystem& a = Make(false);
+    engine::GameObject* first = attractor;
+    InFrame([&] { a.PlayMultiple(1.0f, {1, 1}); });
+    EXPECT_FALSE(first->activeSelf());
+    engine::GameObject& second = scene.CreateGameObject("Pull 2");
+    a.attractor = &second.transform();
+    InFrame([&] { a.PlayMultiple(1.0f, {1, 1}); });
+    EXPECT_TRUE(first->activeSelf());
+    EXPECT_FALSE(second.activeSelf());
+    Frames(4);
+    EXPECT_TRUE(second.activeSelf());
 }
 
 TEST_F(AttractableParticleSystemTest, PlacesOfSystemAndAttractorForEachForm) {
