@@ -43,6 +43,7 @@
 #include "input/InputController.h"
 #include "items/Axe.h"
 #include "items/Character.h"
+#include "items/FinishRunner.h"
 #include "items/Dynamite.h"
 #include "items/Meltable.h"
 #include "items/MetalBlock.h"
@@ -124,6 +125,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<MetalBlock>();
     registry.Add<Pickable>();
     registry.Add<Character>();
+    registry.Add<FinishRunner>();
     registry.Add<DeveloperMenu>();
     // Game: input and camera
     registry.Add<InputController>();
