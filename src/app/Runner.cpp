@@ -163,9 +163,8 @@ int RunGame(const Options& o, const RunExtras& extras) {
         bo.onDone = [&app] { app.RequestQuit(); };
         bot = std::make_unique<Autoplay>(scene, devices, std::move(bo));
     }
-    std::unique_ptr<DevMenu> devMenu;
     if (o.dev)
-        devMenu = std::make_unique<DevMenu>(scene, [&recorder](std::string_view action) {
+        AddDeveloperMenu(scene, [&recorder](std::string_view action) {
             if (recorder) recorder->Action(action);
         });
     std::unique_ptr<LevelReport> report;

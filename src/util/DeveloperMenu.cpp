@@ -38,6 +38,7 @@ void DeveloperMenu::Start() {
 
 void DeveloperMenu::OnGUI() {
     Gui& gui = Gui::Get();
+
     const int w = engine::Screen::width(), h = engine::Screen::height();
     if (gui.Button(ToggleRect(w), "DevMenu")) isVisible = !isVisible;
     if (!isVisible) return;

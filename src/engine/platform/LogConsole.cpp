@@ -30,7 +30,8 @@ LogConsole::~LogConsole() {
 void LogConsole::Draw() {
     if (!open || !ImGui::GetCurrentContext()) return;
     const ImGuiViewport* view = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + 8, view->WorkPos.y + 8),
+    // Below the top 110 pixels, where a developer menu's toggle sits.
+    ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + 8, view->WorkPos.y + 110),
                             ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(view->WorkSize.x - 16, view->WorkSize.y * 0.4f),
                              ImGuiCond_FirstUseEver);
