@@ -53,7 +53,8 @@ TEST(Registry, ImageFieldsDoNotClashWithTheComponentTypeKey) {
     EXPECT_FLOAT_EQ(image->GetFillAmount(), 0.25f);
 }
 
-// The shared effects and a level's melt effect are needed by the code that plays them: a file
+// The shared effects, a level's melt effect, the colour themes and their
+// materials are needed by the code that plays them: a file
 // without them is refused at start, naming the field, rather than a game that silently shows
 // nothing.
 TEST(Registry, EffectsTheGameNeedsAreRefusedWhenMissingOrNull) {
@@ -85,6 +86,12 @@ TEST(Registry, EffectsTheGameNeedsAreRefusedWhenMissingOrNull) {
         {"a level without a melt effect",
          R"({"name": "L", "components": [{"type": "Level", "meltPs": null}]})",
          "/objects/1/components/0/meltPs: expected a reference, got null; it is required by Level"},
+        {"a null colour theme",
+         R"({"name": "C", "components": [{"type": "ColorsController", "themes": [{}, null]}]})",
+         "/objects/1/components/0/themes/1: expected an object, got null"},
+        {"a null theme material",
+         R"({"name": "C", "components": [{"type": "ColorsController", "ground": null}]})",
+         "/objects/1/components/0/ground: expected a string, got null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
