@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlBlit.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -516,6 +517,11 @@ engine::Sequence Utilities::SnapHorizontallyAnimated(engine::ScrollRect& scrollV
                                                      const engine::Transform& target,
                                                      float duration, engine::Ease easing) {
     return SnapAxisAnimated(scrollView, target, duration, easing, 0);
+}
+
+bool Utilities::CustomGraphicsBlit(const engine::Texture& source, engine::Texture& dest,
+                                   const engine::Material& fxMaterial, int passNr) {
+    return engine::GlBlit::Blit(source, dest, fxMaterial, passNr);
 }
 
 void Utilities::Play(engine::ParticleSystem& particleSystem, Vec3 worldPosition) {

@@ -49,6 +49,8 @@ namespace engine {
 class Camera;
 class ParticleSystem;
 class ScrollRect;
+class Texture;
+class Material;
 }  // namespace engine
 
 // The engine's physics is 3D only; these carry what the 2D helpers read.
@@ -324,6 +326,11 @@ public:
     }
     // Moves the system to the point, then plays it.
     static void Play(engine::ParticleSystem& particleSystem, engine::Vec3 worldPosition);
+    // One full-target quad into `dest` with `source` as the effect's
+    // "_MainTex", through pass `passNr` of the renderer's blit (GlBlit.h);
+    // false, dest untouched, without a GL context or for an unknown pass.
+    static bool CustomGraphicsBlit(const engine::Texture& source, engine::Texture& dest,
+                                   const engine::Material& fxMaterial, int passNr);
 
 private:
     template <class P>
