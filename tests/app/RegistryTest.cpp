@@ -17,14 +17,13 @@ TEST(Registry, EveryRegisteredTypeLoadsFromData) {
         SCOPED_TRACE(std::string(name));
         engine::Scene scene;
         engine::DataLoader loader(scene, registry);
-        loader.AddScene("test.json", R"({"objects": [{"name": "A", "components": [{"type": ")" +
-                                         std::string(name) + R"("}]}]})");
+        loader.AddScene("test.json",
+                        R"({"objects": [{"name": "A", "components": [{"type": ")" + std::string(name) + R"("}]}]})");
         // Types with required fields may refuse an empty entry, nothing else.
         try {
             loader.Load();
         } catch (const engine::DataError& e) {
-            EXPECT_NE(std::string(e.what()).find("missing required field"), std::string::npos)
-                << e.what();
+            EXPECT_NE(std::string(e.what()).find("missing required field"), std::string::npos) << e.what();
         }
     }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/Debug.h"
+#include "engine/render/RenderQueue.h"
+
 #include "engine/core/Log.h"
 #include "grid/MergeFixture.h"
 
@@ -36,7 +39,7 @@ TEST_F(PlayerControllerTest, ADragThroughThreeItemsFusesThemIntoOneItemOfTheSumA
         SCOPED_TRACE(c.device);
         for (int i = 0; i < 9; ++i) CellAt(i).Detach();
         merged.clear();
-        haptics.clear();
+        engine::platform::Haptics::Device().ClearPlayed();
         player->Clear();
         player->SetIsEnabled(true);
         touch = c.touch;
@@ -60,7 +63,7 @@ TEST_F(PlayerControllerTest, ADragThroughThreeItemsFusesThemIntoOneItemOfTheSumA
         EXPECT_FALSE(player->IsEnabled()) << "a merge switches input off";
         EXPECT_FALSE(path->IsActive());
         EXPECT_TRUE(path->points.empty());
-        EXPECT_TRUE(line->points.empty()) << "the line is cleared with the trail";
+        EXPECT_TRUE(line->positions.empty()) << "the line is cleared with the trail";
 
         Seconds(0.25f);
         EXPECT_TRUE(merged.empty()) << "still in the air";
@@ -144,6 +147,29 @@ TEST_F(PlayerControllerTest, PassingOverAnItemAgainAddsItOnceAndPulsesItWhileThe
     EXPECT_EQ(merged[0]->GetComponent<TestItem>()->level, 5);
 }
 
+TEST_F(PlayerControllerTest, InDevelopmentViewsTheCastMarksItsHitPointForOneFrame) {
+    PlaceItem(0, 2);
+    Frame();
+    engine::Debug::SetDevelopmentViews(true);
+    Press(ScreenAt(CellPoint(0)));
+    Hold(ScreenAt(CellPoint(0)));  // the cast runs while the pointer is held
+    engine::RenderQueue queue;
+    engine::Debug::Collect(queue, 1);
+    engine::Debug::SetDevelopmentViews(false);
+    int green = 0;
+    engine::Vec3 top{0};
+    for (const auto& drawn : queue.lines)
+        if (drawn.color == engine::Color(0, 1, 0, 1)) {
+            if (green == 0) top = drawn.points.at(0);  // the up point of the first axis
+            ++green;
+        }
+    EXPECT_EQ(green, 15);
+    // 0.2 above where the cast met the item, which sits on the cell.
+    EXPECT_NEAR(top.x, CellPoint(0).x, 0.6f);
+    EXPECT_NEAR(top.y, CellPoint(0).y + 0.2f, 0.6f);
+    EXPECT_EQ(engine::Debug::pendingCount(), 0u) << "one frame only";
+}
+
 // [SECTION] Presses that start no drag
 
 TEST_F(PlayerControllerTest, ATapWithNothingUnderItDoesNothing) {
@@ -154,7 +180,7 @@ TEST_F(PlayerControllerTest, ATapWithNothingUnderItDoesNothing) {
     Release(Empty());
     Seconds(0.5f);
     EXPECT_TRUE(merged.empty());
-    EXPECT_TRUE(haptics.empty());
+    EXPECT_TRUE(engine::platform::Haptics::Device().played().empty());
     EXPECT_TRUE(player->IsEnabled());
     EXPECT_FALSE(path->IsActive());
     EXPECT_TRUE(path->points.empty());
@@ -179,7 +205,7 @@ TEST_F(PlayerControllerTest, OnlyAPressOnTheSceneOrThroughTheHintStartsADrag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         merged.clear();
-        haptics.clear();
+        engine::platform::Haptics::Device().ClearPlayed();
         PlaceItem(0, 1);
         PlaceItem(1, 1);
         engine::RectTransform* panel = nullptr;
@@ -188,10 +214,7 @@ TEST_F(PlayerControllerTest, OnlyAPressOnTheSceneOrThroughTheHintStartsADrag) {
             if (c.overHint) player->pressThroughUi = {panel};
         }
         player->SetIsEnabled(c.enabled);
-        if (!c.level)
-            PlayerController::links.mergeData = [] {
-                return static_cast<MergeQueueData*>(nullptr);
-            };
+        if (!c.level) liveLevel->SetMergeQueueData(nullptr);
         Frame();
 
         DragThrough({CellPoint(0), CellPoint(1)});
@@ -201,7 +224,7 @@ TEST_F(PlayerControllerTest, OnlyAPressOnTheSceneOrThroughTheHintStartsADrag) {
         Seconds(0.4f);
         EXPECT_EQ(merged.size(), c.collects ? 1u : 0u);
 
-        PlayerController::links.mergeData = [this] { return data; };
+        liveLevel->SetMergeQueueData(data);
         player->pressThroughUi.clear();
         if (panel) scene.Destroy(panel->gameObject());
         for (int i = 0; i < 9; ++i)
@@ -238,7 +261,7 @@ TEST_F(PlayerControllerTest, AHitJoinsOnlyALiveItemInALiveCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        haptics.clear();
+        engine::platform::Haptics::Device().ClearPlayed();
         TestItem& item = PlaceItem(4, 3, c.colliderOnChild, c.layer);
         const engine::Ref<engine::GameObject> object = &item.gameObject();
         Frame();
@@ -296,7 +319,7 @@ TEST_F(PlayerControllerTest,
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         merged.clear();
-        haptics.clear();
+        engine::platform::Haptics::Device().ClearPlayed();
         player->SetIsEnabled(true);
         PlaceItem(0, 2);
         PlaceItem(1, 3);

@@ -8,12 +8,9 @@ namespace {
 LogConsole* current = nullptr;
 }  // namespace
 
-LogConsole* LogConsole::Current() {
-    return current;
-}
+LogConsole* LogConsole::Current() { return current; }
 
-LogConsole::LogConsole(std::size_t capacity)
-    : capacity_(capacity == 0 ? 1 : capacity), previous_(current) {
+LogConsole::LogConsole(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity), previous_(current) {
     current = this;
     sink_ = Log::AddSink([this](const LogLine& line) {
         lines_.push_back(line);
@@ -31,10 +28,8 @@ void LogConsole::Draw() {
     if (!open || !ImGui::GetCurrentContext()) return;
     const ImGuiViewport* view = ImGui::GetMainViewport();
     // Below the top 110 pixels, where a developer menu's toggle sits.
-    ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + 8, view->WorkPos.y + 110),
-                            ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(view->WorkSize.x - 16, view->WorkSize.y * 0.4f),
-                             ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + 8, view->WorkPos.y + 110), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(view->WorkSize.x - 16, view->WorkSize.y * 0.4f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.85f);
     if (!ImGui::Begin("Console", &open)) {
         ImGui::End();
