@@ -5,7 +5,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "flow/Level.h"
-#include "flow/LevelController.h"
 #include "flow/LevelsGenerator.h"
 #include "items/ItemTags.h"
 
@@ -127,7 +126,7 @@ void Character::Teleport(Vec3 position) {
 }
 
 void Character::Reset() {
-    Level* level = LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr;
+    Level* level = LevelsGenerator::Live();
     engine::Transform* spawn = level ? level->SpawnPoint() : nullptr;
     if (!spawn) {
         Stop();
@@ -139,8 +138,5 @@ void Character::Reset() {
 }
 
 void Character::OnTriggerEnter(engine::Collider& other) {
-    if (!other.gameObject().CompareTag(itemtags::kFinish)) return;
-    LevelController* session = LevelController::Instance;
-    if (!session || !session->IsOnLevel()) return;
-    session->CompleteLevel();
+    if (other.gameObject().CompareTag(itemtags::kFinish)) OnFinish.Raise(*this);
 }

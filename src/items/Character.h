@@ -7,14 +7,17 @@
 // Moving and turning work only while running. Asking for the state it is in
 // does nothing, so no trigger is set twice; setting one of the three triggers
 // clears the other two, so a trigger left over from an earlier request never
-// plays after a newer one. Touching a volume tagged "Finish" completes the
-// level while one is being played; after the level has ended it does nothing.
+// plays after a newer one. Touching a volume tagged "Finish", whatever its
+// state, raises the class-wide OnFinish, on which the session controller
+// completes the level (while one is being played; after it has ended the
+// touch does nothing).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/physics/CharacterController.h"
@@ -23,6 +26,8 @@ class Character : public engine::Component {
     ENGINE_COMPONENT(Character)
 public:
     enum class State : std::int32_t { Idle = 0, Run = 1, Dance = 2, Dead = 3 };
+
+    static inline engine::ClassEvent<Character&> OnFinish;
 
     class Movement {
     public:

@@ -1,4 +1,4 @@
-#include "items/FinishRunner.h"
+#include "flow/FinishRunner.h"
 
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
@@ -41,7 +41,7 @@ void FinishRunner::PlaceAtSpawn() {
     running_ = false;
     wait_ = -1;
     if (engine::GameObject* r = ribbon.Get()) r->SetActive(true);
-    Level* level = LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr;
+    Level* level = LevelsGenerator::Live();
     engine::Transform* spawn = level ? level->SpawnPoint() : nullptr;
     // A jump, not a move: with the colliders off the tape cannot sweep
     // through the runner on its way to the new level's spawn point.

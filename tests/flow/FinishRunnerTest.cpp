@@ -7,7 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "flow/FlowFixture.h"
-#include "items/FinishRunner.h"
+#include "flow/FinishRunner.h"
 
 namespace {
 
