@@ -10,31 +10,32 @@
 
 using engine::Vec3;
 
-void FinishRunner::Awake() {
-    running_ = false;
-    wait_ = -1;
-    subscribedTo_ = nullptr;
+void FinishRunner::OnEnable() {
     Item::OnFinish.Subscribe(this, &FinishRunner::Item_OnFinish);
-}
-
-void FinishRunner::Start() {
-    // The session controller wakes with the scene, before any Start.
+    // The session controller comes before this object in the scene.
     if (LevelController* session = LevelController::Instance) {
         session->OnLevelStart.Subscribe(this, &FinishRunner::LevelController_OnLevelStart);
         session->OnLevelComplete.Subscribe(this, &FinishRunner::LevelController_OnLevelComplete);
         subscribedTo_ = session;
-        // The first level may have started before this Start.
-        if (session->IsOnLevel()) PlaceAtSpawn();
     }
 }
 
-void FinishRunner::OnDestroy() {
+void FinishRunner::OnDisable() {
+    running_ = false;
+    wait_ = -1;
     Item::OnFinish.Unsubscribe(this, &FinishRunner::Item_OnFinish);
     if (subscribedTo_ && subscribedTo_ == LevelController::Instance) {
         subscribedTo_->OnLevelStart.Unsubscribe(this, &FinishRunner::LevelController_OnLevelStart);
         subscribedTo_->OnLevelComplete.Unsubscribe(this,
                                                    &FinishRunner::LevelController_OnLevelComplete);
     }
+    subscribedTo_ = nullptr;
+}
+
+void FinishRunner::Start() {
+    // The first level may have started before this Start.
+    if (LevelController* session = LevelController::Instance)
+        if (session->IsOnLevel()) PlaceAtSpawn();
 }
 
 void FinishRunner::PlaceAtSpawn() {

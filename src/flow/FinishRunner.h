@@ -52,10 +52,10 @@ public:
     bool IsRunning() const { return running_; }
 
 protected:
-    void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
+    void OnDisable() override;
 
 private:
     void Item_OnFinish(Item& item);
