@@ -123,3 +123,14 @@ engine::Routine AttractableParticleSystem::ActivateAfter(engine::Ref<engine::Gam
     if (it != waiting_.end()) waiting_.erase(it);
     if (object.IsAlive()) object->SetActive(true);
 }
+
+std::vector<std::string> AttractableParticleSystem::Validate() const {
+    std::vector<std::string> problems;
+    const std::string& name = gameObject().name;
+    const engine::ParticleSystem* system = ps.Get() ? ps.Get() : GetComponent<engine::ParticleSystem>();
+    if (!system)
+        problems.push_back(engine::Format("{0}: ps: missing; the bursts have no particle system", name));
+    else if (system->bursts.empty())
+        problems.push_back(engine::Format("{0}: ps: no emission burst; each call sets the first burst's count", name));
+    return problems;
+}

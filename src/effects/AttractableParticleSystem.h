@@ -11,6 +11,7 @@
 // through OnParticleCollision.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -67,6 +68,9 @@ public:
 
     // The count the last burst was given.
     int LastBurstCount() const { return lastBurstCount_; }
+    // What is wrong with the component as authored ("ps: ..."); empty when it
+    // is fit. For the program's data check, which refuses such a scene.
+    std::vector<std::string> Validate() const;
 
 protected:
     void Awake() override;

@@ -107,6 +107,15 @@ TEST_F(AttractableParticleSystemTest, AnAttractorReplacedBetweenBurstsIsNotLeftO
     EXPECT_TRUE(second.activeSelf());
 }
 
+TEST_F(AttractableParticleSystemTest, AnAuthoredSystemNeedsAnEmissionBurst) {
+    AttractableParticleSystem& a = Make(false);
+    Live(a.ps).bursts.clear();
+    EXPECT_EQ(a.Validate(), std::vector<std::string>{
+                                "Coins: ps: no emission burst; each call sets the first burst's count"});
+    Live(a.ps).bursts.push_back(engine::ParticleBurst{0, 5, 1, 0.01f});
+    EXPECT_TRUE(a.Validate().empty());
+}
+
 TEST_F(AttractableParticleSystemTest, PlacesOfSystemAndAttractorForEachForm) {
     const Vec3 at{1, 2, 3}, pullAt{-4, 0, 0}, wallet{0, 10, 0};
     struct Case {

@@ -152,6 +152,14 @@ TEST_F(FireworksTest, ANegativeCountFiresNothing) {
     EXPECT_EQ(log.Count("count -3 is negative; no bursts"), 2u);
 }
 
+TEST_F(FireworksTest, AuthoredFireworksNeedTheirCamera) {
+    Fireworks& f = MakeFireworks(3);
+    EXPECT_TRUE(f.Validate().empty());
+    f.camera = nullptr;
+    EXPECT_EQ(f.Validate(), std::vector<std::string>{
+                                "Fireworks: camera: missing; on-screen bursts are placed through it"});
+}
+
 TEST_F(FireworksTest, StartingAgainRestartsTheOnScreenShow) {
     Fireworks& f = MakeFireworks(2, 0.5f);
     InFrame([&] { f.StartFireworks(); });
