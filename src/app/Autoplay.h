@@ -81,6 +81,11 @@ inline constexpr std::string_view kRestart = "restart";
 // 100 gold into the wallet, to try the upgrades.
 inline constexpr std::string_view kAddGold = "add-gold";
 bool IsAction(std::string_view name);
+// The actions done by tapping a window's button (claim, retry): a press and a
+// release at the button's centre, fed to the current scene's devices and
+// applied in their next update. Run before the devices, the tap lands in the
+// same frame. Without the window they do what its button does.
+bool IsButtonTap(std::string_view name);
 // Does what the button of that name does; false when the game refuses it now
 // (nothing to claim, too little gold, an upgrade at its last level, no level
 // controller or wallet in the scene).
@@ -145,7 +150,8 @@ public:
     };
 
     // Runs in the scene's input phase from now on; `devices` must be the
-    // scene's, so the hook runs after them.
+    // scene's, so the hook runs after them (the taps on the windows' buttons
+    // run before them).
     Autoplay(engine::Scene& scene, engine::InputDevices& devices, Options options);
     ~Autoplay();
     Autoplay(const Autoplay&) = delete;
@@ -158,6 +164,8 @@ public:
     const LevelReport& report() const { return report_; }
 
 private:
+    // The window's buttons, tapped before the devices update (see IsButtonTap).
+    void BeforeInput();
     void Frame();
     void Act(std::string_view action);
     void Stuck(std::string why);
@@ -171,6 +179,9 @@ private:
     Options options_;
     LevelReport report_;
     int hook_ = -1;
+    int tapHook_ = -1;
+    // BeforeInput acted on the level's outcome in this frame.
+    bool tapped_ = false;
     std::string stuck_;
     int quitIn_ = -1;
     bool done_ = false;
