@@ -323,25 +323,14 @@ std::string FormatResult(const LevelResult& r) {
 LevelReport::LevelReport(std::function<void(const LevelResult&)> onResult) : onResult_(std::move(onResult)) {
     LevelController* controller = LevelController::Instance;
     if (!controller) return;
-    start_ = controller->OnLevelStart.Subscribe([this] { Started(); });
-    complete_ = controller->OnLevelComplete.Subscribe([this] { Ended(true); });
-    fail_ = controller->OnLevelFail.Subscribe([this] { Ended(false); });
-    itemDied_ = Item::OnDestroyed.Subscribe([this](Item&) {
+    connections_ += controller->OnLevelStart().Connect([this] { Started(); });
+    connections_ += controller->OnLevelComplete().Connect([this] { Ended(true); });
+    connections_ += controller->OnLevelFail().Connect([this] { Ended(false); });
+    connections_ += Item::OnDestroyed.Connect([this](Item&) {
         if (LevelController::Instance && LevelController::Instance->IsOnLevel()) ++rounds_;
     });
-    subscribed_ = true;
     // A level started while the data loaded counts from here.
     if (controller->IsOnLevel()) Started();
-}
-
-LevelReport::~LevelReport() {
-    if (!subscribed_) return;
-    Item::OnDestroyed.Unsubscribe(itemDied_);
-    if (LevelController* controller = LevelController::Instance) {
-        controller->OnLevelStart.Unsubscribe(start_);
-        controller->OnLevelComplete.Unsubscribe(complete_);
-        controller->OnLevelFail.Unsubscribe(fail_);
-    }
 }
 
 void LevelReport::Started() {
@@ -375,13 +364,12 @@ Autoplay::Autoplay(engine::Scene& scene, engine::InputDevices& devices, Options 
     : scene_(scene), devices_(devices), options_(std::move(options)), report_(options_.onResult) {
     tapHook_ = scene_.AddHook(engine::Phase::Input, [this] { BeforeInput(); }, engine::Scene::HookOrder::First);
     hook_ = scene_.AddHook(engine::Phase::Input, [this] { Frame(); });
-    merged_ = PlayerController::MergeQueue::OnMerged.Subscribe([this](IMergeable&) { ++merges_; });
+    merged_ = PlayerController::MergeQueue::OnMerged.Connect([this](IMergeable&) { ++merges_; });
 }
 
 Autoplay::~Autoplay() {
     scene_.RemoveHook(tapHook_);
     scene_.RemoveHook(hook_);
-    PlayerController::MergeQueue::OnMerged.Unsubscribe(merged_);
 }
 
 void Autoplay::Act(std::string_view action) {

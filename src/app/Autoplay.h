@@ -110,7 +110,6 @@ std::string FormatResult(const LevelResult& result);
 class LevelReport {
 public:
     explicit LevelReport(std::function<void(const LevelResult&)> onResult);
-    ~LevelReport();
     LevelReport(const LevelReport&) = delete;
     LevelReport& operator=(const LevelReport&) = delete;
 
@@ -131,8 +130,8 @@ private:
     int rounds_ = 1;
     bool pending_ = false;
     int reported_ = 0;
-    bool subscribed_ = false;
-    engine::EventToken start_, complete_, fail_, itemDied_;
+    // To the level controller there was at the start, and to the items.
+    engine::Connections connections_;
 };
 
 // [SECTION] The bot
@@ -195,7 +194,7 @@ private:
     int mergesAtLastDrag_ = 0;
     int idleDrags_ = 0;
     int dragsThisLevel_ = 0;
-    engine::EventToken merged_;
+    engine::Connection merged_;
     int noLevelFrames_ = 0;
     int readyFrames_ = 0;
     int cameraWait_ = 0;  // frames ready but for a camera that keeps moving
