@@ -4,6 +4,7 @@
 
 #include "economy/CurrencyController.h"
 #include "effects/FeedbackHooks.h"
+#include "effects/SoundController.h"
 #include "effects/VibrationController.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -63,8 +64,15 @@ void LinkEconomy() {
     };
 }
 
-// The settings window shows the vibration switch the haptics controller keeps.
+// The settings window shows the sound and vibration switches their
+// controllers keep.
 void LinkSettings() {
+    SoundController::settingsWindow.DisplaySoundsOn = [] {
+        if (SettingsWindow::Instance) SettingsWindow::Instance->DisplaySoundsOn();
+    };
+    SoundController::settingsWindow.DisplaySoundsOff = [] {
+        if (SettingsWindow::Instance) SettingsWindow::Instance->DisplaySoundsOff();
+    };
     VibrationController::settingsWindow.DisplayVibroOn = [] {
         if (SettingsWindow::Instance) SettingsWindow::Instance->DisplayVibroOn();
     };

@@ -48,6 +48,10 @@ void Audio::Close() {
 
 int Audio::LoadFolder(const std::filesystem::path& dir) {
     std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        Log::Debug("audio", "no sounds at {0}; effects stay silent", dir.string());
+        return 0;
+    }
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
         if (entry.path().extension() == ".wav") files.push_back(entry.path());

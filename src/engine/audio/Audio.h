@@ -11,7 +11,8 @@
 // - `LoadFolder(dir)` registers every `*.wav` of `dir` by its file name
 //   without the extension; names starting with "music" are music tracks,
 //   streamed when played, the rest are effects decoded at load. A file that
-//   cannot be read is logged and skipped. Loading is the only slow call: do
+//   cannot be read is logged and skipped; a folder that is not there is
+//   no sounds at all (a data folder may have none). Loading is the only slow call: do
 //   it at start, never mid-level.
 // - `Play` starts an effect on one of a fixed number of channels and returns
 //   at once (never blocking a frame). When every channel is busy the one
