@@ -1,5 +1,7 @@
 #include "effects/SoundController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/core/GameObject.h"
@@ -44,7 +46,7 @@ void SoundController::Start() {
 void SoundController::OnDestroy() {
     if (subscribed_) Stow::OnDefaultSavePulled.Unsubscribe(this, &SoundController::Stow_OnDefaultSavePulled);
     if (Instance == this) Instance = nullptr;
-    Device().StopAll();
+    StopMelt();
 }
 
 // The device keeps time with the game's frames (unscaled: a paused game's
@@ -63,23 +65,54 @@ void SoundController::ToggleSound() {
     StoreSaved<bool>(kSaveKey, isSoundEnabled_);
 }
 
-void SoundController::Apply() const {
+void SoundController::Apply() {
     Device().SetEnabled(isSoundEnabled_);
+    // The switch stopped every effect; a melt going on when it comes back on
+    // is heard again from the next block it melts.
+    if (!isSoundEnabled_) meltVoice_ = {};
     const auto& show = isSoundEnabled_ ? settingsWindow.DisplaySoundsOn : settingsWindow.DisplaySoundsOff;
     if (show) show();
 }
 
-engine::Voice SoundController::Play(const std::string& sound, float volume, float pitch, float pan) {
-    if (!isSoundEnabled_) return {};
-    return Device().Play(sound, {volume, pitch, pan});
+engine::Voice SoundController::Play(const Cue& cue, float pitch, float pan) {
+    if (!isSoundEnabled_ || cue.sound.empty()) return {};
+    return Device().Play(cue.sound, {cue.volume, pitch, pan});
 }
 
-engine::Voice SoundController::Loop(const std::string& sound, float volume) {
-    if (!isSoundEnabled_) return {};
-    return Device().Loop(sound, {volume, 1, 0});
+float SoundController::JoinPitch(int chainLength) const {
+    const float steps = std::clamp(float(std::max(0, chainLength - 1)) * joinPitchStep, 0.0f, joinPitchMax);
+    return std::exp2(steps / 12.0f);
 }
 
-void SoundController::StopLoop(engine::Voice& voice) {
-    Device().Stop(voice);
-    voice = {};
+void SoundController::ItemJoined(int chainLength) { Play(join, JoinPitch(chainLength)); }
+void SoundController::FuseReleased() { Play(release); }
+void SoundController::ItemLanded() { Play(land); }
+void SoundController::BlockHit() { Play(blockHit); }
+void SoundController::LogBroke() { Play(breaks); }
+void SoundController::MetalClanked() { Play(metal); }
+void SoundController::DynamiteBlasted() { Play(blast); }
+void SoundController::WeaponBroke() { Play(weaponBreak); }
+void SoundController::FinishReached() { Play(finish); }
+void SoundController::LevelCompleted() { Play(complete); }
+void SoundController::RewardTicked() { Play(rewardTick); }
+void SoundController::RewardClaimed() { Play(claim); }
+void SoundController::LevelFailed() { Play(fail); }
+void SoundController::ButtonClicked() { Play(click); }
+void SoundController::UpgradeBought() { Play(upgradeBought); }
+void SoundController::UpgradeRefused() { Play(upgradeRefused); }
+
+void SoundController::MeltStarted(const engine::Object& melter) {
+    melters_.insert(melter.GetInstanceID());
+    if (!meltVoice_ && isSoundEnabled_ && !melt.sound.empty())
+        meltVoice_ = Device().Loop(melt.sound, {melt.volume, 1, 0});
+}
+
+void SoundController::MeltStopped(const engine::Object& melter) {
+    melters_.erase(melter.GetInstanceID());
+    if (melters_.empty()) StopMelt();
+}
+
+void SoundController::StopMelt() {
+    Device().Stop(meltVoice_);
+    meltVoice_ = {};
 }

@@ -44,7 +44,7 @@ protected:
     // Whether an effect asked for now is heard.
     static bool Audible(SoundController& sound) {
         engine::Audio::Get().ClearPlayed();
-        sound.Play("click");
+        sound.ButtonClicked();
         return !engine::Audio::Get().played().empty();
     }
 
@@ -105,6 +105,84 @@ TEST_F(SoundControllerTest, ASavedSwitchOfAnotherKindIsLoggedAndLeavesSoundOn) {
     Game second;
     EXPECT_TRUE(second.S().IsSoundEnabled());
     EXPECT_TRUE(log.Contains("\"isSoundEnabled\" is unreadable"));
+}
+
+TEST_F(SoundControllerTest, EachCuePlaysItsShippedSoundAtItsVolume) {
+    struct Case {
+        void (SoundController::*cue)();
+        SoundController::Cue SoundController::*data;
+    };
+    const Case cases[] = {
+        {&SoundController::FuseReleased, &SoundController::release},
+        {&SoundController::ItemLanded, &SoundController::land},
+        {&SoundController::BlockHit, &SoundController::blockHit},
+        {&SoundController::LogBroke, &SoundController::breaks},
+        {&SoundController::MetalClanked, &SoundController::metal},
+        {&SoundController::DynamiteBlasted, &SoundController::blast},
+        {&SoundController::WeaponBroke, &SoundController::weaponBreak},
+        {&SoundController::FinishReached, &SoundController::finish},
+        {&SoundController::LevelCompleted, &SoundController::complete},
+        {&SoundController::RewardTicked, &SoundController::rewardTick},
+        {&SoundController::RewardClaimed, &SoundController::claim},
+        {&SoundController::LevelFailed, &SoundController::fail},
+        {&SoundController::ButtonClicked, &SoundController::click},
+        {&SoundController::UpgradeBought, &SoundController::upgradeBought},
+        {&SoundController::UpgradeRefused, &SoundController::upgradeRefused},
+    };
+    Game game;
+    SoundController& sound = game.S();
+    for (const Case& c : cases) {
+        const SoundController::Cue& cue = sound.*c.data;
+        SCOPED_TRACE(cue.sound);
+        EXPECT_TRUE(engine::Audio::Get().HasSound(cue.sound)) << "no such file in data/audio";
+        engine::Audio::Get().ClearPlayed();
+        (sound.*c.cue)();
+        ASSERT_EQ(engine::Audio::Get().played().size(), 1u);
+        EXPECT_EQ(engine::Audio::Get().played()[0].name, cue.sound);
+        EXPECT_FLOAT_EQ(engine::Audio::Get().played()[0].params.volume, cue.volume);
+        EXPECT_FLOAT_EQ(engine::Audio::Get().played()[0].params.pitch, 1.0f);
+    }
+}
+
+TEST_F(SoundControllerTest, EachItemOfADragSoundsASemitoneHigherUpToAnOctave) {
+    Game game;
+    engine::Audio::Get().ClearPlayed();
+    for (int n = 1; n <= 15; ++n) game.S().ItemJoined(n);
+    const auto& played = engine::Audio::Get().played();
+    ASSERT_EQ(played.size(), 15u);
+    EXPECT_FLOAT_EQ(played[0].params.pitch, 1.0f);
+    EXPECT_NEAR(played[1].params.pitch, 1.0595f, 1e-4);  // one semitone
+    for (std::size_t i = 1; i < 13; ++i) EXPECT_GT(played[i].params.pitch, played[i - 1].params.pitch) << i;
+    EXPECT_NEAR(played[12].params.pitch, 2.0f, 1e-5);
+    EXPECT_FLOAT_EQ(played[14].params.pitch, 2.0f) << "held at the top";
+}
+
+TEST_F(SoundControllerTest, TheMeltLoopRunsWhileAnyItemMelts) {
+    Game game;
+    SoundController& sound = game.S();
+    engine::Scene& scene = game.scene;
+    engine::GameObject& a = scene.CreateGameObject("A");
+    engine::GameObject& b = scene.CreateGameObject("B");
+    engine::Audio::Get().ClearPlayed();
+    sound.MeltStarted(a);
+    sound.MeltStarted(b);
+    sound.MeltStarted(a);
+    ASSERT_EQ(engine::Audio::Get().played().size(), 1u) << "one loop for all melters";
+    EXPECT_TRUE(engine::Audio::Get().played()[0].loop);
+    EXPECT_EQ(engine::Audio::Get().played()[0].name, "melt");
+    sound.MeltStopped(a);
+    EXPECT_TRUE(sound.IsMeltLooping()) << "B still melts";
+    sound.MeltStopped(b);
+    EXPECT_FALSE(sound.IsMeltLooping());
+    sound.MeltStopped(b);  // a second stop is harmless
+
+    sound.ToggleSound();
+    sound.MeltStarted(a);
+    EXPECT_FALSE(sound.IsMeltLooping()) << "switched off";
+    sound.MeltStopped(a);
+    sound.ToggleSound();
+    sound.MeltStarted(a);
+    EXPECT_TRUE(sound.IsMeltLooping());
 }
 
 }  // namespace
