@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -15,15 +14,6 @@ using Brindlex::StowVault::Stow;
 namespace {
 
 constexpr const char* kSaveKey = "isSoundEnabled";
-
-// Whether the default file already holds pulled data; false without one.
-bool DefaultSaveIsPulled() {
-    try {
-        return Stow::DefaultStowFile().Data() != nullptr;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 engine::Audio& Device() { return engine::Audio::Get(); }
 
