@@ -112,7 +112,7 @@ Voice Audio::Start(std::string_view sound, SoundParams params, bool loop) {
     int channel = FreeChannel(stole);
     backend_->Start(channel, *it, params, loop);
     std::uint64_t serial = nextSerial_++;
-    channels_[std::size_t(channel)] = {serial, loop};
+    channels_[std::size_t(channel)] = {serial, loop, *it};
     played_.push_back({*it, params, loop, channel, stole});
     return {channel, serial};
 }
@@ -125,6 +125,7 @@ void Audio::Stop(Voice voice) {
     if (!voice || voice.channel < 0 || voice.channel >= int(channels_.size())) return;
     Channel& c = channels_[std::size_t(voice.channel)];
     if (c.serial != voice.serial) return;  // stolen since
+    if (c.loop && backend_->Playing(voice.channel)) played_.push_back({c.sound, {}, true, voice.channel, false, true});
     backend_->Halt(voice.channel);
     c.loop = false;
 }

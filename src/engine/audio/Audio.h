@@ -26,8 +26,9 @@
 // - `SetEnabled(false)` is the player's sound switch: every effect stops,
 //   the music pauses, and `Play` does nothing until it is switched back on,
 //   when the music resumes.
-// - Every effect started is recorded (`played()`), on either back end, so
-//   tests can read which cues the game gave, in order, with their parameters.
+// - Every effect started, and every loop stopped, is recorded (`played()`),
+//   on either back end, so tests can read which cues the game gave, in
+//   order, with their parameters.
 // - Main thread only, like the rest of the engine.
 #pragma once
 
@@ -56,6 +57,7 @@ struct PlayedSound {
     bool loop = false;
     int channel = -1;
     bool stole = false;  // another sound was stopped to make room
+    bool stop = false;   // not a start: the loop on `channel` was stopped by Stop
 };
 
 class Audio {
@@ -110,6 +112,7 @@ private:
     struct Channel {
         std::uint64_t serial = 0;  // 0: never used
         bool loop = false;
+        std::string sound;
     };
     std::unique_ptr<AudioBackend> backend_;
     std::vector<Channel> channels_;

@@ -138,7 +138,11 @@ TEST_F(AudioTest, AStoppedLoopFreesItsChannel) {
     Voice melt = audio.Loop("long");
     audio.Update(5.0);
     audio.Stop(melt);
+    audio.Stop(melt);  // once is enough
     audio.Play("short");
+    ASSERT_EQ(audio.played().size(), 3u);
+    EXPECT_TRUE(audio.played()[1].stop) << "the stop is on the record";
+    EXPECT_EQ(audio.played()[1].name, "long");
     EXPECT_FALSE(audio.played().back().stole);
 }
 
@@ -198,7 +202,7 @@ TEST_F(AudioTest, TheMixerBackEndPlaysPitchedPannedAndLoopedSoundsOnSdlsDummyDev
     audio.SetEnabled(false);
     audio.SetEnabled(true);
     audio.StopMusic(0);
-    EXPECT_EQ(audio.played().size(), 5u);
+    EXPECT_EQ(audio.played().size(), 6u);  // four plays, the loop and its stop
     EXPECT_TRUE(audio.played()[2].stole);  // two channels, four sounds of a second
 }
 
