@@ -267,16 +267,17 @@ TEST_F(ScreensTest, EachToggleFlipsOncePerPressAndShowsItsState) {
         const char* name;
         engine::Ref<HyperCasualButton> SettingsWindow::*button;
         int FakeScreenLinks::*toggles;
-        void (SettingsWindow::*on)();
-        void (SettingsWindow::*off)();
+        std::function<void(SettingsWindow&)> on, off;
         const char* onSprite;
         const char* offSprite;
     };
     const Case cases[] = {
-        {"sound", &SettingsWindow::soundsButton, &FakeScreenLinks::soundToggles, &SettingsWindow::DisplaySoundsOn,
-         &SettingsWindow::DisplaySoundsOff, "sounds_on", "sounds_off"},
-        {"vibration", &SettingsWindow::vibroButton, &FakeScreenLinks::vibroToggles, &SettingsWindow::DisplayVibroOn,
-         &SettingsWindow::DisplayVibroOff, "vibro_on", "vibro_off"},
+        {"sound", &SettingsWindow::soundsButton, &FakeScreenLinks::soundToggles,
+         [](SettingsWindow& w) { w.DisplaySoundsOn(); }, [](SettingsWindow& w) { w.DisplaySoundsOff(); },
+         "sounds_on", "sounds_off"},
+        {"vibration", &SettingsWindow::vibroButton, &FakeScreenLinks::vibroToggles,
+         [](SettingsWindow& w) { w.DisplayVibroOn(); }, [](SettingsWindow& w) { w.DisplayVibroOff(); },
+         "vibro_on", "vibro_off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,9 +289,9 @@ TEST_F(ScreensTest, EachToggleFlipsOncePerPressAndShowsItsState) {
         Seconds(0.4f);
         Tap(button);
         EXPECT_EQ(links.*c.toggles, 2);
-        (settings->*c.off)();
+        c.off(*settings);
         EXPECT_EQ(button.FirstSprite(), c.offSprite);
-        (settings->*c.on)();
+        c.on(*settings);
         EXPECT_EQ(button.FirstSprite(), c.onSprite);
 
         settings->CloseNow();
