@@ -84,7 +84,12 @@ void SoundController::DynamiteBlasted() { Play(blast); }
 void SoundController::WeaponBroke() { Play(weaponBreak); }
 void SoundController::FinishReached() { Play(finish); }
 void SoundController::LevelCompleted() { Play(complete); }
-void SoundController::RewardTicked() { Play(rewardTick); }
+void SoundController::RewardTicked() {
+    const double now = engine::Time::unscaledTimeAsDouble();
+    if (now - lastTick_ < double(rewardTickInterval) - 1e-6) return;
+    lastTick_ = now;
+    Play(rewardTick);
+}
 void SoundController::RewardClaimed() { Play(claim); }
 void SoundController::LevelFailed() { Play(fail); }
 void SoundController::ButtonClicked() { Play(click); }

@@ -67,6 +67,9 @@ public:
     Cue click{"click", 0.8f};
     Cue upgradeBought{"buy", 0.9f};
     Cue upgradeRefused{"refuse", 0.8f};
+    // Shortest time between two reward ticks, in seconds: a counter that
+    // changes every frame ticks at a pace an ear can follow.
+    float rewardTickInterval = 0.06f;
     // Semitones each further item of a drag rises, and the most it rises.
     float joinPitchStep = 1.0f;
     float joinPitchMax = 12.0f;
@@ -132,6 +135,7 @@ public:
         v("click", click);
         v("upgradeBought", upgradeBought);
         v("upgradeRefused", upgradeRefused);
+        v("rewardTickInterval", rewardTickInterval);
         v("joinPitchStep", joinPitchStep);
         v("joinPitchMax", joinPitchMax);
         v("musicTrack", musicTrack);
@@ -155,4 +159,5 @@ private:
     // Instance ids of the items melting now.
     std::set<engine::InstanceId> melters_;
     engine::Voice meltVoice_;
+    double lastTick_ = -1e9;
 };

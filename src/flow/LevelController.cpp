@@ -3,6 +3,7 @@
 #include "camera/CameraController.h"
 #include "economy/CurrencyController.h"
 #include "effects/ParticlesController.h"
+#include "effects/SoundController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/Format.h"
 #include "engine/core/Transform.h"
@@ -121,7 +122,10 @@ void LevelController::CompleteLevel() {
     FlowHooks::Call(FlowHooks::prepareCompletedWindow);
     completedWindowDelay_ = engine::Tween::Sequence()
                                 .AppendInterval(delayAfterLevelComplete)
-                                .AppendCallback([] { FlowHooks::Call(FlowHooks::openCompletedWindow); })
+                                .AppendCallback([] {
+                                    FlowHooks::Call(FlowHooks::openCompletedWindow);
+                                    if (SoundController::Instance) SoundController::Instance->LevelCompleted();
+                                })
                                 .SetTarget(*this);
     OnLevelComplete.Raise();
 }
@@ -133,6 +137,7 @@ void LevelController::LoseLevel() {
     // A tap behind the game-over window must not start another drag.
     SetPlayerInput(false);
     FlowHooks::Call(FlowHooks::openGameOverWindow);
+    if (SoundController::Instance) SoundController::Instance->LevelFailed();
     OnLevelFail.Raise();
 }
 

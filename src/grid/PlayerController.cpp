@@ -5,6 +5,7 @@
 
 #include "camera/CameraAgent.h"
 #include "camera/CameraController.h"
+#include "effects/SoundController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
@@ -203,6 +204,7 @@ void PlayerController::MergeQueue::Add(IMergeable& mergeable) {
     mergeables.push_back(&mergeable);
     live_.emplace_back(&mergeable.Transform().gameObject());
     if (links.haptic) links.haptic(Haptic::LightImpact);
+    if (SoundController::Instance) SoundController::Instance->ItemJoined(static_cast<int>(mergeables.size()));
 }
 
 engine::Vec3 PlayerController::MergeQueue::Center() const {
@@ -242,6 +244,7 @@ void PlayerController::MergeQueue::Merge() {
     hadLevel_ = static_cast<bool>(levelObject_);
     last_ = flights.back();
     flying_ = true;
+    if (SoundController::Instance) SoundController::Instance->FuseReleased();
 
     const std::weak_ptr<MergeQueue*> self = self_;
     for (std::size_t i : flights) {
@@ -290,6 +293,7 @@ void PlayerController::MergeQueue::FinishMerge() {
         return;
     }
     if (links.haptic) links.haptic(Haptic::MediumImpact);
+    if (SoundController::Instance) SoundController::Instance->ItemLanded();
     if (links.announceMerged) links.announceMerged(*fused);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/ParticlesController.h"
+#include "effects/SoundController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
@@ -183,6 +184,20 @@ void Item::Update() {
         }
         meltable->UpdateMelt();
     }
+    ShowMelting(!currentMeltables.empty());
+}
+
+void Item::ShowMelting(bool melting) {
+    // A weapon that broke on its way into the ice is heard breaking, not melting.
+    if (melting && currentState_ == State::Destroyed) melting = false;
+    if (melting == isMelting_) return;
+    isMelting_ = melting;
+    if (SoundController* sound = SoundController::Instance) {
+        if (melting)
+            sound->MeltStarted(*this);
+        else
+            sound->MeltStopped(*this);
+    }
 }
 
 void Item::OnTriggerEnter(engine::Collider& other) {
@@ -194,6 +209,8 @@ void Item::OnTriggerEnter(engine::Collider& other) {
             return;
         }
         if (block->IsDestroyed()) return;
+        const bool stem = dynamic_cast<Stem*>(block) != nullptr;
+        if (SoundController* sound = SoundController::Instance; sound && !stem) sound->BlockHit();
         TakeDamage(block->Damage());
         if (auto* meltable = dynamic_cast<Meltable*>(block)) {
             auto known = std::find_if(
@@ -202,10 +219,11 @@ void Item::OnTriggerEnter(engine::Collider& other) {
             if (known != currentMeltables.end()) return;
             currentMeltables.emplace_back(meltable);
             meltable->StartMelt(*this);
+            ShowMelting(true);
             if (currentMeltables.size() == 1) {
                 if (VisualEffect* melt = LevelLink::Current().meltPs) melt->Play(&transform());
             }
-        } else if (dynamic_cast<Stem*>(block) && currentState_ != State::Destroyed) {
+        } else if (stem && currentState_ != State::Destroyed) {
             HitStem(*block);
         }
         return;
@@ -218,6 +236,7 @@ void Item::HitStem(Block& stem) {
     DisableSpeedUp();
     const Vec3 stemPosition = stem.transform().position();
     stem.Destroy();
+    if (SoundController::Instance) SoundController::Instance->LogBroke();
     MergeQueueData* data = LevelLink::Current().mergeData;
     const std::uint64_t amount = data ? data->GetIncome(level_) : 0;
     LevelLink::IncreaseGold(amount);
@@ -231,6 +250,7 @@ void Item::EnterFinish() {
     // finished again: one item never both completes the level and starts a
     // new round.
     if (currentState_ == State::Destroyed || currentState_ == State::OnFinish) return;
+    if (SoundController::Instance) SoundController::Instance->FinishReached();
     OnFinish.Raise(*this);
     FinishFall();
 }
@@ -241,6 +261,7 @@ void Item::TakeDamage(float amount) {
     if (health_ > 0) return;
     if (currentState_ == State::Destroyed || currentState_ == State::OnFinish) return;
     currentState_ = State::Destroyed;
+    if (SoundController::Instance) SoundController::Instance->WeaponBroke();
     OnDestroyed.Raise(*this);
     Die();
 }
@@ -254,6 +275,7 @@ void Item::OnDestroy() {
     Tween::Kill(transform());
     Tween::Kill(SpeedUpId());
     DisableSpeedUp();
+    ShowMelting(false);
     if (VisualEffect* melt = LevelLink::Current().meltPs) melt->Stop();
 }
 

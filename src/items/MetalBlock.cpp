@@ -1,5 +1,6 @@
 #include "items/MetalBlock.h"
 
+#include "effects/SoundController.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
@@ -13,6 +14,7 @@ void MetalBlock::Popup() {
     const engine::TweenId id = PopupId();
     if (engine::Tween::IsTweening(id)) return;
     engine::Tween::Kill(id);
+    if (SoundController::Instance) SoundController::Instance->MetalClanked();
     engine::Transform& t = PopupTransform();
     engine::Component* body = model.Get();
     const float side = engine::Random::Value() > 0.5f ? -10.0f : 10.0f;
