@@ -126,6 +126,7 @@ void RenderEvent(const Voice& v, double startHz, double endHz, double start, dou
                 s = phase < v.duty ? 1.0 : -1.0;
                 s += PolyBlep(phase, dt);
                 s -= PolyBlep(std::fmod(phase + 1 - v.duty, 1.0), dt);
+                s -= 2 * v.duty - 1;  // a narrow pulse is centred, not pushed off zero
                 break;
             }
             case Wave::Noise: s = noise.Next(); break;
