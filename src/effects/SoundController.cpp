@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
 #include "flow/SavedValue.h"
 #include "save/Stow.h"
 
@@ -74,7 +75,16 @@ float SoundController::JoinPitch(int chainLength) const {
     return std::exp2(steps / 12.0f);
 }
 
-void SoundController::ItemJoined(int chainLength) { Play(join, JoinPitch(chainLength)); }
+float SoundController::PanAt(engine::Vec3 world) const {
+    const engine::Camera* camera = engine::Camera::main();
+    if (!camera) return 0;
+    const float x = camera->WorldToViewportPoint(world).x;
+    return std::clamp((x - 0.5f) * 2.0f * panWidth, -1.0f, 1.0f);
+}
+
+void SoundController::ItemJoined(int chainLength, engine::Vec3 at) {
+    Play(join, JoinPitch(chainLength), PanAt(at));
+}
 void SoundController::FuseReleased() { Play(release); }
 void SoundController::ItemLanded() { Play(land); }
 void SoundController::BlockHit() { Play(blockHit); }

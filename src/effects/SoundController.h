@@ -20,6 +20,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
 class SoundController : public engine::Component {
@@ -73,6 +74,8 @@ public:
     // Semitones each further item of a drag rises, and the most it rises.
     float joinPitchStep = 1.0f;
     float joinPitchMax = 12.0f;
+    // How far a sound at the screen's edge is panned (0: everything centred, 1: fully).
+    float panWidth = 0.5f;
 
     // The looped track and its level under the effects (0..1).
     std::string musicTrack = "music_loop";
@@ -85,8 +88,9 @@ public:
     void ToggleSound();
 
     // [SECTION] Cue calls
-    // The `chainLength`-th item joined the drag (1 for the first).
-    void ItemJoined(int chainLength);
+    // The `chainLength`-th item joined the drag (1 for the first), at `at`
+    // in the world: heard from its side of the screen.
+    void ItemJoined(int chainLength, engine::Vec3 at);
     void FuseReleased();
     void ItemLanded();
     void BlockHit();
@@ -107,6 +111,9 @@ public:
     void UpgradeRefused();
     // The pitch of the join for a chain of `chainLength` items.
     float JoinPitch(int chainLength) const;
+    // The pan of a sound at a world point: its place across the main camera's
+    // view, scaled by panWidth (0 centre without a camera).
+    float PanAt(engine::Vec3 world) const;
     bool IsMeltLooping() const { return bool(meltVoice_); }
 
     // One effect; nothing while switched off or when the cue has no sound.
@@ -138,6 +145,7 @@ public:
         v("rewardTickInterval", rewardTickInterval);
         v("joinPitchStep", joinPitchStep);
         v("joinPitchMax", joinPitchMax);
+        v("panWidth", panWidth);
         v("musicTrack", musicTrack);
         v("musicVolume", musicVolume);
         v("musicFadeIn", musicFadeIn);

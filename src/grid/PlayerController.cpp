@@ -204,7 +204,9 @@ void PlayerController::MergeQueue::Add(IMergeable& mergeable) {
     mergeables.push_back(&mergeable);
     live_.emplace_back(&mergeable.Transform().gameObject());
     if (links.haptic) links.haptic(Haptic::LightImpact);
-    if (SoundController::Instance) SoundController::Instance->ItemJoined(static_cast<int>(mergeables.size()));
+    if (SoundController::Instance)
+        SoundController::Instance->ItemJoined(static_cast<int>(mergeables.size()),
+                                              mergeable.Transform().position());
 }
 
 engine::Vec3 PlayerController::MergeQueue::Center() const {

@@ -65,6 +65,15 @@ TEST(SoundCues, AWonLevelGivesItsCuesInTheOrderOfPlay) {
     EXPECT_GE(joins, 2u) << "the bot's first drag takes several items";
     for (std::size_t i = 1; i < joins; ++i)
         EXPECT_GT(played[i].params.pitch, played[i - 1].params.pitch) << "join " << i;
+    // Each heard from its side of the grid: the pans spread, within the width.
+    float left = 1, right = -1;
+    for (std::size_t i = 0; i < joins; ++i) {
+        left = std::min(left, played[i].params.pan);
+        right = std::max(right, played[i].params.pan);
+    }
+    EXPECT_LT(left, -0.05f);
+    EXPECT_GT(right, 0.05f);
+    EXPECT_LE(right - left, 1.0f) << "half a pan each way at the most";
     ASSERT_LT(joins + 1, words.size());
     EXPECT_EQ(words[joins], "release");
     EXPECT_EQ(words[joins + 1], "land");

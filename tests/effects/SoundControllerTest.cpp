@@ -147,7 +147,7 @@ TEST_F(SoundControllerTest, EachCuePlaysItsShippedSoundAtItsVolume) {
 TEST_F(SoundControllerTest, EachItemOfADragSoundsASemitoneHigherUpToAnOctave) {
     Game game;
     engine::Audio::Get().ClearPlayed();
-    for (int n = 1; n <= 15; ++n) game.S().ItemJoined(n);
+    for (int n = 1; n <= 15; ++n) game.S().ItemJoined(n, engine::Vec3(0));
     const auto& played = engine::Audio::Get().played();
     ASSERT_EQ(played.size(), 15u);
     EXPECT_FLOAT_EQ(played[0].params.pitch, 1.0f);
