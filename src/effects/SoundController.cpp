@@ -7,8 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
-#include "flow/SavedValue.h"
 #include "save/Stow.h"
+#include "util/SavedValue.h"
 
 using Brindlex::StowVault::Stow;
 
@@ -61,8 +61,7 @@ void SoundController::Apply() {
     // The switch stopped every effect; a melt going on when it comes back on
     // is heard again from the next block it melts.
     if (!isSoundEnabled_) meltVoice_ = {};
-    const auto& show = isSoundEnabled_ ? settingsWindow.DisplaySoundsOn : settingsWindow.DisplaySoundsOff;
-    if (show) show();
+    OnSoundShown.Raise(isSoundEnabled_);
 }
 
 engine::Voice SoundController::Play(const Cue& cue, float pitch, float pan) {

@@ -9,17 +9,16 @@
 // first bar. The switch lives in the save under "isSoundEnabled" (Boolean, on
 // when absent) and silences everything: effects stop and the music pauses.
 //
-// The settings window shows the switch's state through `settingsWindow`,
-// whose calls are empty until the screens set them.
+// The settings window shows the switch's state, told through OnSoundShown.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -30,13 +29,8 @@ public:
     // Set in Awake, cleared in OnDestroy.
     static inline SoundController* Instance = nullptr;
 
-    // The settings window's sound button states (SettingsWindow's
-    // DisplaySoundsOn and DisplaySoundsOff); an empty call does nothing.
-    struct SettingsView {
-        std::function<void()> DisplaySoundsOn;
-        std::function<void()> DisplaySoundsOff;
-    };
-    static inline SettingsView settingsWindow;
+    // The switch's state to show: on at load and after each toggle.
+    static inline engine::ClassEvent<bool> OnSoundShown;
 
     // A sound and the volume it is played at (0..1).
     struct Cue {

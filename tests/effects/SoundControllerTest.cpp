@@ -23,19 +23,27 @@ protected:
         audio.Open(engine::Audio::Device::Null);
         const char* data = std::getenv("FORGEFALL_DATA_DIR");
         audio.LoadFolder(std::filesystem::path(data ? data : "data") / "audio");
-        SoundController::settingsWindow.DisplaySoundsOn = [this] { shown.push_back("on"); };
-        SoundController::settingsWindow.DisplaySoundsOff = [this] { shown.push_back("off"); };
+        shown.clear();
     }
     ~SoundControllerTest() override {
-        SoundController::settingsWindow = {};
         engine::Audio::Get().Close();
         engine::Audio::Get().SetEnabled(true);
         engine::Audio::Get().ClearPlayed();
     }
 
+    // What the settings window was told to show, over every run of the test.
+    static std::vector<std::string>& Shown() {
+        static std::vector<std::string> list;
+        return list;
+    }
+
     struct Game : SaveRun {
         Game()
-            : SaveRun([](engine::Scene& s) { s.CreateGameObject("Sound").AddComponent<SoundController>(); }) {
+            : SaveRun([](engine::Scene& s) {
+                  // Class-wide events start clean with each run, as the settings window's do.
+                  SoundController::OnSoundShown.Subscribe([](bool on) { Shown().push_back(on ? "on" : "off"); });
+                  s.CreateGameObject("Sound").AddComponent<SoundController>();
+              }) {
             Frames(1);
         }
         SoundController& S() { return Live(Live(scene.Find("Sound")).GetComponent<SoundController>()); }
@@ -48,7 +56,7 @@ protected:
         return !engine::Audio::Get().played().empty();
     }
 
-    std::vector<std::string> shown;
+    std::vector<std::string>& shown = Shown();
 };
 
 TEST_F(SoundControllerTest, NoSavedValueMeansSoundOnTheSettingsShowOnAndTheMusicPlays) {
