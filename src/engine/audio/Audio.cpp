@@ -113,8 +113,15 @@ Voice Audio::Start(std::string_view sound, SoundParams params, bool loop) {
     backend_->Start(channel, *it, params, loop);
     std::uint64_t serial = nextSerial_++;
     channels_[std::size_t(channel)] = {serial, loop, *it};
-    played_.push_back({*it, params, loop, channel, stole});
+    Record({*it, params, loop, channel, stole});
     return {channel, serial};
+}
+
+void Audio::Record(PlayedSound entry) {
+    // The older half goes at once, so trimming is rare.
+    if (played_.size() >= kRecordLimit)
+        played_.erase(played_.begin(), played_.begin() + std::ptrdiff_t(kRecordLimit / 2));
+    played_.push_back(std::move(entry));
 }
 
 Voice Audio::Play(std::string_view sound, SoundParams params) { return Start(sound, params, false); }
@@ -125,7 +132,7 @@ void Audio::Stop(Voice voice) {
     if (!voice || voice.channel < 0 || voice.channel >= int(channels_.size())) return;
     Channel& c = channels_[std::size_t(voice.channel)];
     if (c.serial != voice.serial) return;  // stolen since
-    if (c.loop && backend_->Playing(voice.channel)) played_.push_back({c.sound, {}, true, voice.channel, false, true});
+    if (c.loop && backend_->Playing(voice.channel)) Record({c.sound, {}, true, voice.channel, false, true});
     backend_->Halt(voice.channel);
     c.loop = false;
 }

@@ -28,10 +28,12 @@
 //   when the music resumes.
 // - Every effect started, and every loop stopped, is recorded (`played()`),
 //   on either back end, so tests can read which cues the game gave, in
-//   order, with their parameters.
+//   order, with their parameters. The record keeps the latest
+//   `kRecordLimit` entries at the most, so a long session does not grow it.
 // - Main thread only, like the rest of the engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -64,6 +66,7 @@ class Audio {
 public:
     enum class Device { Null, Mixer };
     static constexpr int kDefaultChannels = 16;
+    static constexpr std::size_t kRecordLimit = 8192;
 
     // The game's one audio device.
     static Audio& Get();
@@ -106,6 +109,7 @@ public:
     Audio& operator=(const Audio&) = delete;
 
 private:
+    void Record(PlayedSound entry);
     Voice Start(std::string_view sound, SoundParams params, bool loop);
     int FreeChannel(bool& stole);
 

@@ -163,6 +163,14 @@ TEST_F(AudioTest, TheSwitchSilencesEffectsAndPausesTheMusicUntilSwitchedBack) {
     EXPECT_EQ(audio.music(), "");
 }
 
+TEST_F(AudioTest, TheRecordKeepsTheLatestPlaysOfALongSession) {
+    Audio& audio = Open(4);
+    for (std::size_t i = 0; i < Audio::kRecordLimit + 10; ++i) audio.Play("short", {1.0f, 1.0f, float(i % 2)});
+    EXPECT_LE(audio.played().size(), Audio::kRecordLimit);
+    EXPECT_GE(audio.played().size(), Audio::kRecordLimit / 2);
+    EXPECT_FLOAT_EQ(audio.played().back().params.pan, float((Audio::kRecordLimit + 9) % 2)) << "the newest is kept";
+}
+
 TEST_F(AudioTest, AnUnreadableFileIsLoggedAndSkipped) {
     std::ofstream(dir_ / "broken.wav") << "RIFF....nope";
     Audio& audio = Audio::Get();
