@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
+
+#include "engine/audio/WavFile.h"
 
 namespace synth {
 namespace {
@@ -111,6 +116,49 @@ TEST(Synth, ASequenceRepeatsToTheEndUnlessCounted) {
     const std::string hits = "length 1\nvoice noise\n attack 0\n decay 0.01\n sustain 0\n release 0\n hits 0.1 x .";
     EXPECT_EQ(events(hits), 5);
     EXPECT_EQ(events(hits + "\n repeat 2"), 2);
+}
+
+// The shipped sounds: none painful, and the music under every effect.
+TEST(Synth, NoShippedSoundIsPainfulAndTheMusicSitsUnderTheEffects) {
+    const char* data = std::getenv("FORGEFALL_DATA_DIR");
+    const std::filesystem::path dir = std::filesystem::path(data ? data : "data") / "audio";
+    std::map<std::string, Levels> levels;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".wav") continue;
+        engine::WavFile wav;
+        std::string error;
+        ASSERT_TRUE(engine::WavFile::Read(entry.path(), wav, error)) << entry.path() << ": " << error;
+        std::vector<short> samples(wav.samples.begin(), wav.samples.end());
+        levels[entry.path().stem().string()] = Measure(samples, wav.sampleRate, wav.channels);
+    }
+    ASSERT_TRUE(levels.count("music_loop"));
+    const Levels music = levels.at("music_loop");
+    EXPECT_LE(music.peakDb, -10.0);
+    for (const auto& [name, l] : levels) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(l.peakDb, -3.0) << "headroom for sounds that play together";
+        if (name != "music_loop") {
+            EXPECT_GT(l.loudestDb, music.loudestDb);
+        }
+    }
+}
+
+TEST(Synth, MeasuresPeakAndLoudnessInDecibels) {
+    // A full-scale square wave: peak and RMS at 0 dBFS; half of it at -6.
+    std::vector<short> square(22050);
+    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 50) % 2 ? 32767 : -32767;
+    Levels full = Measure(square, 22050, 1);
+    EXPECT_NEAR(full.peakDb, 0.0, 0.01);
+    EXPECT_NEAR(full.rmsDb, 0.0, 0.01);
+    EXPECT_NEAR(full.loudestDb, 0.0, 0.01);
+    for (short& s : square) s = short(s / 2);
+    EXPECT_NEAR(Measure(square, 22050, 1).peakDb, -6.02, 0.01);
+    // A short burst in a second of silence: loud over its 100 ms, quiet overall.
+    std::vector<short> burst(22050, 0);
+    for (std::size_t i = 0; i < 2205; ++i) burst[i] = (i / 50) % 2 ? 16384 : -16384;
+    Levels b = Measure(burst, 22050, 1);
+    EXPECT_NEAR(b.loudestDb, -6.02, 0.05);
+    EXPECT_NEAR(b.rmsDb, -16.02, 0.05);
 }
 
 }  // namespace

@@ -321,6 +321,29 @@ std::vector<float> Render(const Description& d) {
     return out;
 }
 
+Levels Measure(const std::vector<short>& samples, int sampleRate, int channels) {
+    auto db = [](double x) { return x > 0 ? 20 * std::log10(x) : -120.0; };
+    double peak = 0, sum = 0;
+    for (short s : samples) {
+        const double x = s / 32768.0;
+        peak = std::max(peak, std::abs(x));
+        sum += x * x;
+    }
+    const std::size_t window = std::max<std::size_t>(1, std::size_t(sampleRate / 10 * channels));
+    double best = 0, run = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double x = samples[i] / 32768.0;
+        run += x * x;
+        if (i >= window) {
+            const double y = samples[i - window] / 32768.0;
+            run -= y * y;
+        }
+        best = std::max(best, run / double(std::min(window, i + 1)));
+    }
+    const double n = std::max<double>(1, double(samples.size()));
+    return {db(peak), db(std::sqrt(sum / n)), db(std::sqrt(best))};
+}
+
 std::vector<short> Quantise(const std::vector<float>& samples) {
     std::vector<short> out(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)

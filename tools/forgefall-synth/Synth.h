@@ -57,4 +57,12 @@ std::vector<float> Render(const Description& d);
 // 16-bit samples as written to the sound file.
 std::vector<short> Quantise(const std::vector<float>& samples);
 
+// How loud 16-bit samples are, in dBFS: the peak, the RMS of the whole and
+// the RMS of the loudest 100 ms (what an ear takes as the loudness of a
+// short effect).
+struct Levels {
+    double peakDb, rmsDb, loudestDb;
+};
+Levels Measure(const std::vector<short>& samples, int sampleRate, int channels);
+
 }  // namespace synth

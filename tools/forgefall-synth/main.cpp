@@ -59,34 +59,9 @@ engine::WavFile RenderFile(const fs::path& sfx) {
     return wav;
 }
 
-struct Level {
-    double peakDb, rmsDb, loudestDb;
-};
-
-double Db(double x) { return x > 0 ? 20 * std::log10(x) : -120; }
-
-// Peak, RMS of the whole file and RMS of its loudest 100 ms (what an ear
-// takes as the loudness of a short effect).
-Level Measure(const engine::WavFile& w) {
-    double peak = 0, sum = 0;
-    for (short s : w.samples) {
-        double x = s / 32768.0;
-        peak = std::max(peak, std::abs(x));
-        sum += x * x;
-    }
-    const std::size_t window = std::max<std::size_t>(1, std::size_t(w.sampleRate / 10 * w.channels));
-    double best = 0, run = 0;
-    for (std::size_t i = 0; i < w.samples.size(); ++i) {
-        double x = w.samples[i] / 32768.0;
-        run += x * x;
-        if (i >= window) {
-            double y = w.samples[i - window] / 32768.0;
-            run -= y * y;
-        }
-        best = std::max(best, run / double(std::min(window, i + 1)));
-    }
-    const double n = std::max<double>(1, double(w.samples.size()));
-    return {Db(peak), Db(std::sqrt(sum / n)), Db(std::sqrt(best))};
+synth::Levels Measure(const engine::WavFile& w) {
+    std::vector<short> samples(w.samples.begin(), w.samples.end());
+    return synth::Measure(samples, w.sampleRate, w.channels);
 }
 
 int Render(const fs::path& dir, const std::vector<std::string>& names) {
@@ -96,7 +71,7 @@ int Render(const fs::path& dir, const std::vector<std::string>& names) {
         fs::path out = fs::path(sfx).replace_extension(".wav");
         std::string error;
         if (!wav.Write(out, error)) throw Fault{out.string() + ": " + error};
-        Level l = Measure(wav);
+        synth::Levels l = Measure(wav);
         std::printf("%-24s %6.2f s  peak %6.1f dB  loudest 100 ms %6.1f dB\n", out.filename().c_str(), wav.seconds(),
                     l.peakDb, l.loudestDb);
     }
@@ -151,7 +126,7 @@ int Stats(const fs::path& dir) {
         engine::WavFile w;
         std::string error;
         if (!engine::WavFile::Read(wavPath, w, error)) throw Fault{wavPath.string() + ": " + error};
-        Level l = Measure(w);
+        synth::Levels l = Measure(w);
         std::printf("%-24s %6.2f s  peak %6.1f dB  rms %6.1f dB  loudest 100 ms %6.1f dB\n",
                     wavPath.filename().c_str(), w.seconds(), l.peakDb, l.rmsDb, l.loudestDb);
     }
