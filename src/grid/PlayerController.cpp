@@ -5,6 +5,7 @@
 
 #include "camera/CameraAgent.h"
 #include "camera/CameraController.h"
+#include "effects/SoundController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
@@ -224,6 +225,9 @@ void PlayerController::MergeQueue::Add(IMergeable& mergeable) {
     mergeables.push_back(&mergeable);
     live_.emplace_back(&mergeable.Transform().gameObject());
     Play(Haptic::LightImpact);
+    if (SoundController::Instance)
+        SoundController::Instance->ItemJoined(static_cast<int>(mergeables.size()),
+                                              mergeable.Transform().position());
 }
 
 engine::Vec3 PlayerController::MergeQueue::Center() const {
@@ -264,6 +268,7 @@ void PlayerController::MergeQueue::Merge() {
     hadLevel_ = static_cast<bool>(levelObject_);
     last_ = flights.back();
     flying_ = true;
+    if (SoundController::Instance) SoundController::Instance->FuseReleased();
 
     const std::weak_ptr<MergeQueue*> self = self_;
     for (std::size_t i : flights) {
@@ -318,6 +323,7 @@ void PlayerController::MergeQueue::FinishMerge() {
         return;
     }
     Play(Haptic::MediumImpact);
+    if (SoundController::Instance) SoundController::Instance->ItemLanded();
     if (made) OnMerged.Raise(*made);
 }
 
