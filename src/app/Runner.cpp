@@ -29,6 +29,7 @@
 #include "flow/LevelsGenerator.h"
 #include "app/Replay.h"
 #include "save/StowInitializer.h"
+#include "ui/SaveNotice.h"
 
 namespace forgefall {
 namespace {
@@ -100,8 +101,18 @@ std::optional<Recording> ReadReplay(const Options& o) {
     return recording;
 }
 
+// A save folder must be a folder: a file there would only fail every write.
+void CheckSaveDir(const Options& o) {
+    if (o.saveDir.empty()) return;
+    std::error_code ec;
+    auto status = std::filesystem::status(o.saveDir, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+        throw Refusal{"--save-dir: " + o.saveDir + " is not a folder"};
+}
+
 int RunGame(const Options& o, const RunExtras& extras) {
     const std::int64_t limit = FrameLimit(o);
+    CheckSaveDir(o);
     std::optional<Recording> recording = ReadReplay(o);
     engine::Random::SetSeed(recording ? recording->seed : o.seed);
     engine::platform::AppConfig config;
@@ -126,6 +137,7 @@ int RunGame(const Options& o, const RunExtras& extras) {
     auto& devices = scene.Service<engine::InputDevices>();  // devices first in the frame
     scene.Service<engine::PhysicsWorld>();
     LoadData(o, scene);
+    scene.CreateGameObject("SaveNotice").AddComponent<SaveNotice>();
 
     app.onEvent = [&devices](const SDL_Event& e) { engine::HandleSdlEvent(devices, e); };
     engine::DrawList2D ui;
@@ -213,7 +225,13 @@ int Run(const Options& o, const RunExtras& extras) {
     try {
         WireKeys();
         InstallGameLinks();
-        return RunGame(o, extras);
+        int code = RunGame(o, extras);
+        // The scene is gone, so its last write has been tried.
+        if (const std::string& unsaved = Brindlex::StowVault::StowInitializer::UnsavedAtExit(); !unsaved.empty()) {
+            std::fprintf(stderr, "forgefall: the latest progress was not saved: %s\n", unsaved.c_str());
+            if (code == 0) code = 1;
+        }
+        return code;
     } catch (const Refusal& r) {
         std::fprintf(stderr, "forgefall: %s\n", r.what.c_str());
         return 2;

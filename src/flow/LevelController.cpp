@@ -57,7 +57,7 @@ void LevelController::OnDestroy() {
 }
 
 void LevelController::OnLoad() {
-    currentLevel_ = LoadSaved<std::int32_t>("CurrentLevel", 1);
+    currentLevel_ = ClampLevel(LoadSaved<std::int32_t>("CurrentLevel", 1));
     FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
 }
 
@@ -139,7 +139,7 @@ void LevelController::LoseLevel() {
 void LevelController::ResetLevel() {
     if (isOnLevel_) return;
     completedWindowDelay_.Kill();
-    currentLevel_ += 1;
+    currentLevel_ = ClampLevel(static_cast<long long>(currentLevel_) + 1);
     SaveLevel();
     if (currentLevel_ > 1)
         FlowHooks::Call(FlowHooks::hideTutorial);
