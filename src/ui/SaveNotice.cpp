@@ -22,7 +22,7 @@ void SaveNotice::Awake() {
     rect.anchorMax = {0.96f, 1};
     rect.pivot = {0.5f, 1};
     rect.sizeDelta = {0, 76};
-    rect.anchoredPosition = {0, -250};  // below the level label
+    rect.anchoredPosition = {0, -370};  // below the level label and the settings button
     auto& back = panel_->AddComponent<engine::Image>();
     back.color = {0.08f, 0.08f, 0.1f, 0.78f};
     back.cornerRadius = 24;

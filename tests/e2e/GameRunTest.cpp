@@ -494,4 +494,72 @@ TEST(GameRun, ABrokenDataFileRefusesToStartNamingTheFileAndTheJsonPath) {
     }
 }
 
+
+// [SECTION] Disk faults
+
+// The last line the program wrote to stderr.
+std::string LastLine(const std::string& err) {
+    std::string text = err;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    auto nl = text.rfind('\n');
+    return nl == std::string::npos ? text : text.substr(nl + 1);
+}
+
+TEST(GameRun, ASaveThatCannotBeWrittenOrReadIsLeftAsItIsAndTheExitSaysSo) {
+    // Permissions do not stop root, so the game then runs as nobody.
+    const bool root = ::geteuid() == 0;
+    if (root && std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "running as root without setpriv: cannot run the game as an unprivileged user";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& dir)> arrange;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a read-only folder", [](const fs::path& dir) { fs::permissions(dir, fs::perms(0555)); }, "Permission denied"},
+        {"a file without read permission",
+         [](const fs::path& dir) {
+             fs::permissions(dir / "main.stw", fs::perms::owner_write);
+             fs::permissions(dir, fs::perms(0777));
+         },
+         "main.stw can't be read (Permission denied)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = Scratch("save");
+        const Outcome w = RunProgram(FORGEFALL_STOW_PROGRAM,
+                                     {"write", (dir / "main.stw").string(), "CurrentLevel=int:7", "GemsAmount=ulong:90"});
+        ASSERT_EQ(w.code, 0) << w.err;
+        const std::string before = ReadFile(dir / "main.stw");
+        c.arrange(dir);
+        std::vector<std::string> args = {FORGEFALL_PROGRAM, "--headless", "--autoplay", "--levels", "2",
+                                         "--save-dir", dir.string(), "--data-dir", kShipped.string()};
+        if (root) args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        const Outcome run = RunProgram(args.front(), std::vector<std::string>(args.begin() + 1, args.end()));
+        fs::permissions(dir, fs::perms(0755));
+        fs::permissions(dir / "main.stw", fs::perms(0644));
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_EQ(LastLine(run.err), std::string("forgefall: the latest progress was not saved: ") + c.reason);
+        EXPECT_EQ(ReadFile(dir / "main.stw"), before);
+        EXPECT_EQ(Save(dir).at("CurrentLevel"), "7");
+        for (auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+    }
+}
+
+TEST(GameRun, AFolderInPlaceOfTheSaveIsLeftAloneAndASaveDirThatIsAFileIsRefused) {
+    const fs::path dir = Scratch("save");
+    fs::create_directory(dir / "main.stw");
+    const Outcome run = Autoplay(kShipped, dir, 1, 0);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(LastLine(run.err), "forgefall: the latest progress was not saved: main.stw can't be read (not a file)");
+    EXPECT_TRUE(fs::is_directory(dir / "main.stw"));
+
+    const fs::path file = dir / "plain-file";
+    std::ofstream(file) << "x";
+    const Outcome refused = Game({"--headless", "--frames", "1", "--save-dir", file.string()});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err, "forgefall: --save-dir: " + file.string() + " is not a folder\n");
+}
+
 }  // namespace
