@@ -41,12 +41,12 @@ TEST(CommandLine, ErrorsNameTheFlagAndTheValue) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--frames", "abc"}, "--frames: expected a whole number of at least 1, got \"abc\""},
-        {{"--frames", "0"}, "--frames: expected a whole number of at least 1, got \"0\""},
-        {{"--frames", "12x"}, "--frames: expected a whole number of at least 1, got \"12x\""},
+        {{"--frames", "abc"}, "--frames: expected a whole number from 1 to 10000000000, got \"abc\""},
+        {{"--frames", "0"}, "--frames: expected a whole number from 1 to 10000000000, got \"0\""},
+        {{"--frames", "12x"}, "--frames: expected a whole number from 1 to 10000000000, got \"12x\""},
         {{"--frames"}, "--frames: missing its value"},
-        {{"--seconds", "-1"}, "--seconds: expected a positive number of seconds, got \"-1\""},
-        {{"--seconds", "nan"}, "--seconds: expected a positive number of seconds, got \"nan\""},
+        {{"--seconds", "-1"}, "--seconds: expected a positive number of seconds up to 100000000, got \"-1\""},
+        {{"--seconds", "nan"}, "--seconds: expected a positive number of seconds up to 100000000, got \"nan\""},
         {{"--seed", "-3"}, "--seed: expected a whole number from 0 to 18446744073709551615, got \"-3\""},
         {{"--seed", "18446744073709551616"},
          "--seed: expected a whole number from 0 to 18446744073709551615, got \"18446744073709551616\""},
@@ -64,6 +64,11 @@ TEST(CommandLine, ErrorsNameTheFlagAndTheValue) {
         {{"--size", "0x960"}, "--size: expected WIDTHxHEIGHT in pixels, each from 64 to 8192, got \"0x960\""},
         {{"--size", "540x960x2"}, "--size: expected WIDTHxHEIGHT in pixels, each from 64 to 8192, got \"540x960x2\""},
         {{"--size", "99999x960"}, "--size: expected WIDTHxHEIGHT in pixels, each from 64 to 8192, got \"99999x960\""},
+        // Numbers a frame limit could overflow on.
+        {{"--seconds", "1e300"}, "--seconds: expected a positive number of seconds up to 100000000, got \"1e300\""},
+        {{"--screenshot", "s.png", "--at-frame", "9223372036854775807"},
+         "--at-frame: expected a whole number from 0 to 10000000000, got \"9223372036854775807\""},
+        {{"--frames", "10000000001"}, "--frames: expected a whole number from 1 to 10000000000, got \"10000000001\""},
     };
     for (const Case& c : cases) {
         ParseResult r = Parse(c.args);
