@@ -188,6 +188,19 @@ TEST(Lifecycle, DelayedDestroyWaitsItsTime) {
     EXPECT_FALSE(ref);
 }
 
+// The delay counts from the call, not from the start of the scene.
+TEST(Lifecycle, ADelayedDestroyLateInTheSceneWaitsItsTimeFromTheCall) {
+    Scene scene;
+    for (int i = 0; i < 100; ++i) scene.Step(0.02f);  // two seconds in
+    auto& go = scene.CreateGameObject("Timed");
+    Ref<GameObject> ref = go;
+    scene.Destroy(go, 0.5f);
+    for (int i = 0; i < 24; ++i) scene.Step(0.02f);
+    EXPECT_TRUE(ref) << "gone before its delay";
+    for (int i = 0; i < 2; ++i) scene.Step(0.02f);
+    EXPECT_FALSE(ref);
+}
+
 TEST(Lifecycle, ActivationCascadesThroughChildren) {
     Journal j;  // outlives the scene, which writes to it while tearing down
     Scene scene;
