@@ -38,6 +38,45 @@ TEST(Registry, TheShippedDataLoads) {
     EXPECT_FALSE(scene.Roots().empty());
 }
 
+// Values of the right kind that the game cannot play with: one line naming
+// the file and the pointer, as for any other data fault.
+TEST(Registry, ValuesTheGameCannotPlayWithAreRefusedAtTheirPointer) {
+    struct Case {
+        const char* what;
+        const char* object;  // one object of the scene
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a billion particles", R"({"components": [{"type": "ParticleSystem", "maxParticles": 1000000000}]})",
+         "test.json: /objects/0/components/0/maxParticles: expected from 0 to 100000 particles, got 1000000000"},
+        {"a billion particles a second", R"({"components": [{"type": "ParticleSystem", "rateOverTime": 1e9}]})",
+         "test.json: /objects/0/components/0/rateOverTime: expected from 0 to 100000 particles a second, got 1e+09"},
+        {"a burst of a billion", R"({"components": [{"type": "ParticleSystem", "bursts": [{"count": 5}, {"count": 1000000000}]}]})",
+         "test.json: /objects/0/components/0/bursts/1/count: expected from 0 to 100000 particles, got 1000000000"},
+        {"a field of view of 0", R"({"components": [{"type": "Camera", "fieldOfView": 0}]})",
+         "test.json: /objects/0/components/0/fieldOfView: expected more than 0 and less than 180 degrees, got 0"},
+        {"the near plane beyond the far one", R"({"components": [{"type": "Camera", "nearClipPlane": 50, "farClipPlane": 10}]})",
+         "test.json: /objects/0/components/0/farClipPlane: expected beyond the near plane (50), got 10"},
+        {"a scale of 0", R"({"children": [{"scale": [1, 0, 1]}]})",
+         "test.json: /objects/0/children/0/scale: expected a scale without a zero axis, got [1,0,1]"},
+    };
+    engine::ComponentRegistry registry;
+    RegisterComponents(registry);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Scene scene;
+        engine::DataLoader loader(scene, registry);
+        loader.AddScene("test.json", std::string(R"({"objects": [)") + c.object + "]}");
+        std::string message;
+        try {
+            loader.Load();
+        } catch (const engine::DataError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+}
+
 TEST(Registry, ImageFieldsDoNotClashWithTheComponentTypeKey) {
     engine::ComponentRegistry registry;
     RegisterComponents(registry);

@@ -115,6 +115,13 @@ Json Parse(const std::string& file, const std::string& text) {
             at = at == std::string::npos ? 0 : at + 2;
         }
         throw DataError(file + ": " + what.substr(at));
+    } catch (const Json::out_of_range& e) {
+        // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+        std::string what = e.what();
+        std::size_t at = what.find("] ");
+        throw DataError(file + ": " + (at == std::string::npos ? what : what.substr(at + 2)));
+    } catch (const Json::exception& e) {
+        throw DataError(file + ": " + e.what());
     }
 }
 
@@ -173,6 +180,25 @@ struct DataLoader::Session {
     std::vector<GameObject*> sceneRoots;
     static constexpr int kMaxDepth = 200;
     int depth = 0;
+    std::size_t objectsBuilt = 0;
+
+    void CountObjects(JsonReader& r, std::size_t n) {
+        objectsBuilt += n;
+        if (objectsBuilt > kMaxLoadedObjects)
+            r.Fail("the load would build more than " + std::to_string(kMaxLoadedObjects) +
+                   " objects (do templates include each other over and over?)");
+    }
+    static std::size_t TreeSize(const GameObject& root) {
+        std::size_t n = 0;
+        std::vector<const Transform*> todo{&root.transform()};
+        while (!todo.empty()) {
+            const Transform* t = todo.back();
+            todo.pop_back();
+            ++n;
+            for (const Transform* c : t->children()) todo.push_back(c);
+        }
+        return n;
+    }
 
     Session(Scene& s, const ComponentRegistry& r) : scene(s), registry(r) {}
 
@@ -186,6 +212,7 @@ struct DataLoader::Session {
         building.clear();
         sceneRoots.clear();
         depth = 0;
+        objectsBuilt = 0;
     }
 
     // [SECTION] Objects
@@ -234,6 +261,8 @@ struct DataLoader::Session {
         Optional(r, j, "scale", [&](const Json& v) {
             Vec3 s{1};
             detail::Read(r, v, s);
+            // A zero axis flattens the object and every collider under it.
+            if (s.x == 0 || s.y == 0 || s.z == 0) r.Expected("a scale without a zero axis", v);
             t.SetLocalScale(s);
         });
     }
@@ -271,6 +300,7 @@ struct DataLoader::Session {
         } leave{depth};
         if (j.contains("template")) return BuildCopy(r, j, parent);
         r.CheckKeys(j, kObjectKeys, {}, "");
+        CountObjects(r, 1);
         GameObject& go = scene.CreateGameObject("GameObject", parent);
         ApplyObjectFields(r, j, go);
         Optional(r, j, "components", [&](const Json& list) {
@@ -319,6 +349,7 @@ struct DataLoader::Session {
                 building.pop_back();
                 scope.root = go;
             } else if (GameObject* loaded = scene.FindTemplate(name)) {
+                CountObjects(r, TreeSize(*loaded));
                 go = &scene.Instantiate(*loaded, parent);
             } else {
                 r.Fail("no template \"" + name + "\"");

@@ -24,6 +24,11 @@
 
 namespace engine {
 
+// A load that would build more objects than this (templates that include
+// each other over and over grow as a power of their counts) is refused at the
+// copy that passes it, before it can run the machine out of memory.
+inline constexpr std::size_t kMaxLoadedObjects = 200'000;
+
 // Templates from every *.json under `dataDir`/templates (subfolders too, in
 // file-name order), then the objects of `dataDir`/scene.json.
 void LoadScene(const std::filesystem::path& dataDir, Scene& scene,
