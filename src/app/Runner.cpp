@@ -26,7 +26,12 @@
 #include "app/GameLinks.h"
 #include "app/Registry.h"
 #include "economy/CurrencyController.h"
+#include "flow/GameManager.h"
+#include "flow/LevelController.h"
 #include "flow/LevelsGenerator.h"
+#include "grid/PlayerController.h"
+#include "input/InputController.h"
+#include "save/StowPuller.h"
 #include "app/Replay.h"
 #include "save/StowInitializer.h"
 #include "ui/SaveNotice.h"
@@ -82,6 +87,19 @@ void LoadData(const Options& o, engine::Scene& scene) {
         for (const std::string& p : g->Validate()) throw Refusal{where + ": LevelsGenerator: " + p};
     for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>())
         for (const std::string& p : c->Validate()) throw Refusal{where + ": CurrencyController: " + p};
+    // The singletons the game runs on: none of them would leave it frozen or
+    // unsaved, two would fight over the same play.
+    auto one = [&](const char* type, std::size_t count) {
+        if (count != 1)
+            throw Refusal{where + ": the scene needs exactly one " + type + " component, and has " + std::to_string(count)};
+    };
+    one("StowInitializer", scene.FindObjectsOfType<Brindlex::StowVault::StowInitializer>(true).size());
+    one("StowPuller", scene.FindObjectsOfType<Brindlex::StowVault::StowPuller>(true).size());
+    one("GameManager", scene.FindObjectsOfType<GameManager>(true).size());
+    one("LevelController", scene.FindObjectsOfType<LevelController>(true).size());
+    one("LevelsGenerator", scene.FindObjectsOfType<LevelsGenerator>(true).size());
+    one("PlayerController", scene.FindObjectsOfType<PlayerController>(true).size());
+    one("InputController", scene.FindObjectsOfType<InputController>(true).size());
 }
 
 // The recording to replay, with its seed checked against --seed.

@@ -430,13 +430,44 @@ TEST(GameRun, AReplayWithAnotherSeedOrScreenThanItsRecordingIsRefused) {
     }
 }
 
-TEST(GameRun, TheBotGivesUpWithAReasonWhenTheDataHasNoLevel) {
-    const fs::path data = Scratch("data");
-    std::ofstream(data / "scene.json") << R"({"objects": [{"name": "Empty"}]})";
-    const Outcome run = Autoplay(data, Scratch("save"), 1, 1);
-    EXPECT_EQ(run.code, 1);
+TEST(GameRun, DataWithoutTheGamesSingletonsOrWithTwoOfOneIsRefused) {
+    const fs::path empty = Scratch("data");
+    std::ofstream(empty / "scene.json") << R"({"objects": [{"name": "Empty"}]})";
+    const Outcome run = Autoplay(empty, Scratch("save"), 1, 1);
+    EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("--autoplay: stuck: the scene has no LevelController"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "forgefall: " + (empty / "scene.json").string() +
+                           ": the scene needs exactly one StowInitializer component, and has 0\n");
+    struct Case {
+        const char* type;
+        int copies;
+    };
+    const Case cases[] = {{"StowInitializer", 0}, {"StowPuller", 0},       {"GameManager", 0},
+                          {"LevelController", 0}, {"LevelController", 2}, {"PlayerController", 0},
+                          {"InputController", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " x" + std::to_string(c.copies));
+        const fs::path data = EditedFixture(std::string("singleton-") + c.type + std::to_string(c.copies), [&](const fs::path& dir) {
+            json scene = ReadJson(dir / "scene.json");
+            json copy;
+            for (json& object : scene["objects"]) {
+                json kept = json::array();
+                for (const json& component : object.value("components", json::array())) {
+                    if (component.value("type", "") == c.type) copy = {{"name", "Second"}, {"components", {component}}};
+                    if (component.value("type", "") != c.type || c.copies > 0) kept.push_back(component);
+                }
+                object["components"] = kept;
+            }
+            ASSERT_FALSE(copy.is_null()) << "the fixture has no " << c.type;
+            if (c.copies == 2) scene["objects"].push_back(copy);
+            std::ofstream(dir / "scene.json") << scene.dump(2);
+        });
+        const Outcome refused = Game({"--headless", "--frames", "1", "--data-dir", data.string(), "--save-dir",
+                                      Scratch("save").string()});
+        EXPECT_EQ(refused.code, 2) << refused.err;
+        EXPECT_EQ(refused.err, "forgefall: " + (data / "scene.json").string() + ": the scene needs exactly one " +
+                                   c.type + " component, and has " + std::to_string(c.copies) + "\n");
+    }
 }
 
 TEST(GameRun, TheBotGivesUpWithAReasonWhenItsDragsNeverReachTheItems) {
