@@ -2,6 +2,8 @@
 // with its fields under their own names.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
@@ -60,20 +62,55 @@ TEST(Registry, ValuesTheGameCannotPlayWithAreRefusedAtTheirPointer) {
         {"a scale of 0", R"({"children": [{"scale": [1, 0, 1]}]})",
          "test.json: /objects/0/children/0/scale: expected a scale without a zero axis, got [1,0,1]"},
     };
+    // A level template's merge data, in the template's own file, with one
+    // field replaced.
+    auto merge = [](const std::string& field, const std::string& value) {
+        nlohmann::json data = nlohmann::json::parse(R"({"type": "MergeQueueData", "ranges": [],
+            "initialPrefabLevel": {"valueRange": {"min": 1, "max": 4}, "levelsRange": {"min": 1, "max": 10}, "initialPrice": 10},
+            "healthStep": {"valueRange": {"min": 10, "max": 40}, "levelsRange": {"min": 1, "max": 10}, "initialPrice": 10},
+            "incomeStep": {"valueRange": {"min": 1, "max": 5}, "levelsRange": {"min": 1, "max": 10}, "initialPrice": 10}})");
+        data[nlohmann::json::json_pointer(field)] = nlohmann::json::parse(value);
+        return R"({"templates": [{"name": "Level 1", "children": [{"name": "Data", "components": [)" + data.dump() +
+               "]}]}]}";
+    };
+    struct TemplateCase {
+        const char* what;
+        std::string file;
+        const char* message;
+    };
+    const TemplateCase templateCases[] = {
+        {"a negative health step", merge("/healthStep/valueRange/min", "-5"),
+         "data/templates/levels/level01.json: /templates/0/children/0/components/0/healthStep/valueRange/min: expected from 0 to 1000000000, got -5"},
+        {"an income step of 1e38", merge("/incomeStep/valueRange/max", "1e38"),
+         "data/templates/levels/level01.json: /templates/0/children/0/components/0/incomeStep/valueRange/max: expected from 0 to 1000000000, got 1e+38"},
+        {"no obstacle refills", merge("/obstaclesMaxRefillsCount", "0"),
+         "data/templates/levels/level01.json: /templates/0/children/0/components/0/obstaclesMaxRefillsCount: expected at least 1 refill, got 0"},
+        {"a negative obstacle cap", merge("/obstaclesMaxCount", "-1"),
+         "data/templates/levels/level01.json: /templates/0/children/0/components/0/obstaclesMaxCount: expected 0 or more obstacles, got -1"},
+        {"an upgrade ladder upside down", merge("/healthStep/levelsRange/max", "0"),
+         "data/templates/levels/level01.json: /templates/0/children/0/components/0/healthStep/levelsRange/max: expected at least the min (1), got 0"},
+    };
     engine::ComponentRegistry registry;
     RegisterComponents(registry);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        engine::Scene scene;
-        engine::DataLoader loader(scene, registry);
-        loader.AddScene("test.json", std::string(R"({"objects": [)") + c.object + "]}");
-        std::string message;
+    auto load = [&](const std::string& templates, const std::string& scene) {
+        engine::Scene s;
+        engine::DataLoader loader(s, registry);
+        if (!templates.empty()) loader.AddTemplates("data/templates/levels/level01.json", templates);
+        loader.AddScene("test.json", scene);
         try {
             loader.Load();
         } catch (const engine::DataError& e) {
-            message = e.what();
+            return std::string(e.what());
         }
-        EXPECT_EQ(message, c.message);
+        return std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load("", std::string(R"({"objects": [)") + c.object + "]}"), c.message);
+    }
+    for (const TemplateCase& c : templateCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(c.file, "{}"), c.message);
     }
 }
 
