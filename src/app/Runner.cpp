@@ -70,6 +70,47 @@ std::filesystem::path DataDir(const Options& o) {
     return "data";
 }
 
+// "ranges[1].prefab" as a JSON pointer tail: "/ranges/1/prefab".
+std::string AsPointer(std::string_view path) {
+    std::string out = "/";
+    for (char c : path) {
+        if (c == '[' || c == '.') out += '/';
+        else if (c != ']') out += c;
+    }
+    return out;
+}
+
+// A problem of a level template ("Level 5: gridItems: 3 item cells...") as
+// one line in the template's own file, at the pointer of the field it names
+// (the merge data's own fields at the merge data's place), or "" when the
+// template did not come from data.
+std::string AtTemplate(const engine::Scene& scene, Level& level, const std::string& problem) {
+    const auto* origins = scene.FindService<engine::DataOrigins>();
+    const auto* origin = origins ? origins->Find(level) : nullptr;
+    if (!origin) return {};
+    std::string_view rest = problem;
+    const std::string prefix = level.gameObject().name + ": ";
+    if (rest.starts_with(prefix)) rest.remove_prefix(prefix.size());
+    auto token = [&rest]() -> std::string_view {
+        const auto colon = rest.find(": ");
+        if (colon == std::string_view::npos) return {};
+        std::string_view t = rest.substr(0, colon);
+        rest.remove_prefix(colon + 2);
+        return t;
+    };
+    std::string_view field = token();
+    if (field.empty()) return origin->file + ": " + origin->pointer + ": " + std::string(rest);
+    if (field == "mergeQueueData" && level.MergeQueueData()) {
+        if (const auto* data = origins->Find(*level.MergeQueueData())) {
+            std::string_view inner = rest;
+            std::string_view innerField = token();
+            if (!innerField.empty()) return data->file + ": " + data->pointer + AsPointer(innerField) + ": " + std::string(rest);
+            rest = inner;
+        }
+    }
+    return origin->file + ": " + origin->pointer + AsPointer(field) + ": " + std::string(rest);
+}
+
 void LoadData(const Options& o, engine::Scene& scene) {
     const std::filesystem::path dir = DataDir(o);
     if (!std::filesystem::is_directory(dir))
@@ -83,8 +124,14 @@ void LoadData(const Options& o, engine::Scene& scene) {
     }
     // What the loader cannot see field by field: whole levels, ladders, rewards.
     const std::string where = (dir / "scene.json").string();
-    for (LevelsGenerator* g : scene.FindObjectsOfType<LevelsGenerator>())
+    for (LevelsGenerator* g : scene.FindObjectsOfType<LevelsGenerator>()) {
+        for (const auto* list : {&g->startingLevelPrefabs, &g->randomLevelPrefabs})
+            for (const engine::Ref<Level>& ref : *list)
+                if (Level* level = ref.Get())
+                    for (const std::string& p : level->Validate())
+                        if (std::string line = AtTemplate(scene, *level, p); !line.empty()) throw Refusal{line};
         for (const std::string& p : g->Validate()) throw Refusal{where + ": LevelsGenerator: " + p};
+    }
     for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>())
         for (const std::string& p : c->Validate()) throw Refusal{where + ": CurrencyController: " + p};
     // The singletons the game runs on: none of them would leave it frozen or

@@ -593,4 +593,36 @@ TEST(GameRun, AFolderInPlaceOfTheSaveIsLeftAloneAndASaveDirThatIsAFileIsRefused)
     EXPECT_EQ(refused.err, "forgefall: --save-dir: " + file.string() + " is not a folder\n");
 }
 
+
+// Faults of a level template that only show once the scene exists are named in
+// the template's own file, at the field's pointer.
+TEST(GameRun, ALevelTemplatesFaultNamesTheTemplatesFileAndPointer) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(json&)> edit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a ladder entry that covers no level", "templates/items.json",
+         [](json& t) { t["templates"][6]["components"][0]["ranges"][1]["levelsRange"] = {{"min", 9}, {"max", 1}}; },
+         "/templates/6/components/0/ranges/1/levelsRange: min 9 is above max 1, so the entry covers no level"},
+        {"a level without columns", "templates/level-a.json",
+         [](json& t) { t["templates"][0]["components"][0]["gridColumns"] = nullptr; },
+         "/templates/0/components/0/gridColumns: missing; a level needs at least one column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = EditedFixture(std::string("template-") + c.what, [&](const fs::path& dir) {
+            json t = ReadJson(dir / c.file);
+            c.edit(t);
+            std::ofstream(dir / c.file) << t.dump(2);
+        });
+        const Outcome run = Game({"--headless", "--frames", "1", "--data-dir", data.string(), "--save-dir",
+                                  Scratch("save").string()});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, "forgefall: " + (data / c.file).lexically_normal().generic_string() + ": " + c.message + "\n");
+    }
+}
+
 }  // namespace

@@ -200,7 +200,10 @@ struct DataLoader::Session {
         return n;
     }
 
-    Session(Scene& s, const ComponentRegistry& r) : scene(s), registry(r) {}
+    DataOrigins& origins;
+    std::vector<const Component*> recorded;  // forgotten again if the load fails
+
+    Session(Scene& s, const ComponentRegistry& r) : scene(s), registry(r), origins(s.Service<DataOrigins>()) {}
 
     void Reset() {
         for (auto& s : sources) s.root = Json();
@@ -285,6 +288,8 @@ struct DataLoader::Session {
             c->SetEnabled(enabled);
         });
         type->read(r, j, *c);
+        origins.Record(*c, r.file(), r.Pointer());
+        recorded.push_back(c.get());
         go.AttachComponent(std::move(c));
     }
 
@@ -495,6 +500,8 @@ struct DataLoader::Session {
             for (auto& ref : refs) Resolve(ref);
         } catch (...) {
             scene.Destroy(staging);
+            for (const Component* c : recorded) origins.Forget(*c);
+            recorded.clear();
             Reset();
             throw;
         }
@@ -502,6 +509,7 @@ struct DataLoader::Session {
             t.built->transform().SetParent(&scene.Templates().transform(), false);
         for (GameObject* go : sceneRoots) go->transform().SetParent(nullptr, false);
         scene.Destroy(staging);
+        recorded.clear();
         Reset();
     }
 };
