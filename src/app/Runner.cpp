@@ -22,6 +22,7 @@
 #include "engine/ui/FontMeasure.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "app/Autoplay.h"
+#include "app/DataChecks.h"
 #include "app/DevMenu.h"
 #include "app/GameLinks.h"
 #include "app/Registry.h"
@@ -134,6 +135,7 @@ void LoadData(const Options& o, engine::Scene& scene) {
     }
     for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>())
         for (const std::string& p : c->Validate()) throw Refusal{where + ": CurrencyController: " + p};
+    if (std::optional<std::string> problem = FindDataProblem(scene)) throw Refusal{*problem};
     // The singletons the game runs on: none of them would leave it frozen or
     // unsaved, two would fight over the same play.
     auto one = [&](const char* type, std::size_t count) {

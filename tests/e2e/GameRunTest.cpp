@@ -611,13 +611,42 @@ TEST(GameRun, ALevelTemplatesFaultNamesTheTemplatesFileAndPointer) {
          [](json& t) { t["templates"][0]["components"][0]["gridColumns"] = nullptr; },
          "/templates/0/components/0/gridColumns: missing; a level needs at least one column"},
     };
-    for (const Case& c : cases) {
+    // On a copy of the shipped data, whose levels have columns and renderers.
+    const Case shipped[] = {
+        {"an unknown material", "templates/levels/level01.json",
+         [](json& t) { t["templates"][0]["children"][0]["components"][0]["material"] = "Unobtainium"; },
+         "/templates/0/children/0/components/0/material: unknown material \"Unobtainium\"; a MaterialCatalog must define it"},
+        {"every column empty", "templates/levels/level01.json",
+         [](json& t) {
+             for (json& column : t["templates"][0]["children"][4]["children"]) column["children"] = json::array();
+         },
+         "/templates/0/components/0/gridColumns: every column is empty; a level needs a block to fall through"},
+    };
+    const Case fixture[] = {
+        {"an axe as an obstacle", "templates/items.json",
+         [](json& t) { t["templates"][6]["components"][0]["obstacles"][0] = {{"template", "Sword"}}; },
+         "/templates/6/components/0/obstacles/0: template \"Sword\" has no Obstacle component, so it cannot stand in a cell"},
+    };
+    std::vector<std::pair<const Case*, bool>> all;
+    for (const Case& c : cases) all.emplace_back(&c, false);
+    for (const Case& c : fixture) all.emplace_back(&c, false);
+    for (const Case& c : shipped) all.emplace_back(&c, true);
+    for (auto [cp, onShipped] : all) {
+        const Case& c = *cp;
         SCOPED_TRACE(c.what);
-        const fs::path data = EditedFixture(std::string("template-") + c.what, [&](const fs::path& dir) {
+        auto edit = [&](const fs::path& dir) {
             json t = ReadJson(dir / c.file);
             c.edit(t);
             std::ofstream(dir / c.file) << t.dump(2);
-        });
+        };
+        fs::path data;
+        if (onShipped) {
+            data = Scratch(std::string("shipped-") + c.what) / "data";
+            fs::copy(kShipped, data, fs::copy_options::recursive);
+            edit(data);
+        } else {
+            data = EditedFixture(std::string("template-") + c.what, edit);
+        }
         const Outcome run = Game({"--headless", "--frames", "1", "--data-dir", data.string(), "--save-dir",
                                   Scratch("save").string()});
         EXPECT_EQ(run.code, 2);
