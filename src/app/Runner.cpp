@@ -133,8 +133,18 @@ void LoadData(const Options& o, engine::Scene& scene) {
                         if (std::string line = AtTemplate(scene, *level, p); !line.empty()) throw Refusal{line};
         for (const std::string& p : g->Validate()) throw Refusal{where + ": LevelsGenerator: " + p};
     }
-    for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>())
-        for (const std::string& p : c->Validate()) throw Refusal{where + ": CurrencyController: " + p};
+    for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>()) {
+        const auto* origins = scene.FindService<engine::DataOrigins>();
+        const auto* origin = origins ? origins->Find(*c) : nullptr;
+        for (const std::string& p : c->Validate()) {
+            // "levelReward: min is -1; ..." at the field's pointer.
+            const auto colon = p.find(": ");
+            if (origin && colon != std::string::npos)
+                throw Refusal{origin->file + ": " + origin->pointer + AsPointer(std::string_view(p).substr(0, colon)) +
+                              p.substr(colon)};
+            throw Refusal{where + ": CurrencyController: " + p};
+        }
+    }
     if (std::optional<std::string> problem = FindDataProblem(scene)) throw Refusal{*problem};
     // The singletons the game runs on: none of them would leave it frozen or
     // unsaved, two would fight over the same play.

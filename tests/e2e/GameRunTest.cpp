@@ -594,9 +594,10 @@ TEST(GameRun, AFolderInPlaceOfTheSaveIsLeftAloneAndASaveDirThatIsAFileIsRefused)
 }
 
 
-// Faults of a level template that only show once the scene exists are named in
-// the template's own file, at the field's pointer.
-TEST(GameRun, ALevelTemplatesFaultNamesTheTemplatesFileAndPointer) {
+// Faults that only show once the scene exists (a level template's grid and
+// ladder, materials, obstacles, rewards) are named in the file the faulty
+// component came from, a level template's own among them, at the field's pointer.
+TEST(GameRun, FaultsSeenOnceTheSceneExistsNameTheirFileAndPointer) {
     struct Case {
         const char* what;
         const char* file;
@@ -626,6 +627,9 @@ TEST(GameRun, ALevelTemplatesFaultNamesTheTemplatesFileAndPointer) {
         {"an axe as an obstacle", "templates/items.json",
          [](json& t) { t["templates"][6]["components"][0]["obstacles"][0] = {{"template", "Sword"}}; },
          "/templates/6/components/0/obstacles/0: template \"Sword\" has no Obstacle component, so it cannot stand in a cell"},
+        {"a negative reward", "scene.json",
+         [](json& t) { t["objects"][4]["components"][0]["levelReward"] = {{"min", -1}, {"max", 5}}; },
+         "/objects/4/components/0/levelReward: min is -1; an amount cannot be negative"},
     };
     std::vector<std::pair<const Case*, bool>> all;
     for (const Case& c : cases) all.emplace_back(&c, false);
