@@ -24,7 +24,6 @@
 #include "app/Autoplay.h"
 #include "app/DataChecks.h"
 #include "app/DevMenu.h"
-#include "app/GameLinks.h"
 #include "app/Registry.h"
 #include "economy/CurrencyController.h"
 #include "flow/GameManager.h"
@@ -301,7 +300,6 @@ void WireKeys() {
 int Run(const Options& o, const RunExtras& extras) {
     try {
         WireKeys();
-        InstallGameLinks();
         int code = RunGame(o, extras);
         // The scene is gone, so its last write has been tried.
         if (const std::string& unsaved = Brindlex::StowVault::StowInitializer::UnsavedAtExit(); !unsaved.empty()) {
