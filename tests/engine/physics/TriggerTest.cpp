@@ -114,6 +114,25 @@ TEST(TriggerLifecycle, ABallRestingInATriggerWithNoMoverStaysInside) {
     }
 }
 
+// Put into the zone once by its transform, then left alone: in the later
+// steps neither side moves, and the pair must stay known as touching.
+TEST(TriggerLifecycle, ABallPlacedInATriggerAndLeftAloneStaysWithoutAnyMover) {
+    for (bool ballIsTrigger : {false, true}) {
+        SCOPED_TRACE(ballIsTrigger ? "trigger ball" : "solid ball");
+        Scene scene;
+        GameObject& zone = Box(scene, "Zone", {0, 0, 0}, {2, 2, 2}, true);
+        auto& zoneLog = zone.AddComponent<Recorder>();
+        GameObject& ball = Ball(scene, "Ball", {5, 0, 0}, 0.2f, ballIsTrigger);
+        auto& ballLog = ball.AddComponent<Recorder>();
+        scene.Step(0.02f);
+        ball.transform().SetPosition({0, 0, 0});
+        for (int i = 0; i < 4; ++i) scene.Step(0.02f);
+        const std::vector<std::string> inside = {"enter Ball", "stay Ball", "stay Ball", "stay Ball"};
+        EXPECT_EQ(zoneLog.log, inside);
+        EXPECT_EQ(ballLog.log, (std::vector<std::string>{"enter Zone", "stay Zone", "stay Zone", "stay Zone"}));
+    }
+}
+
 TEST(TriggerLifecycle, ABallSettlingOnAFloorInsideATriggerNeverLeavesIt) {
     Scene scene;
     GameObject& zone = Box(scene, "Zone", {0, 1, 0}, {4, 4, 4}, true);
