@@ -471,7 +471,10 @@ void BM_ResidentMemoryOver5000Levels(benchmark::State& state) {
         state.counters["slope_bytes_per_level"] = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     }
 }
-BENCHMARK(BM_ResidentMemoryOver5000Levels)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ResidentMemoryOver5000Levels)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // [SECTION] The real program as a child process
 

@@ -63,8 +63,8 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
         return [&into, min](std::string_view v) -> std::optional<std::string> {
             auto n = ParseInt<std::int64_t>(v);
             if (!n || *n < min || *n > kMaxFrames)
-                return "expected a whole number from " + std::to_string(min) + " to " + std::to_string(kMaxFrames) +
-                       ", got " + Quote(v);
+                return "expected a whole number from " + std::to_string(min) + " to " +
+                       std::to_string(kMaxFrames) + ", got " + Quote(v);
             into = *n;
             return std::nullopt;
         };

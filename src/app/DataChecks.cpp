@@ -15,8 +15,8 @@ namespace forgefall {
 namespace {
 
 // "file: pointer/field: problem" for a component read from data.
-std::optional<std::string> At(const engine::Scene& scene, const engine::Component& c, const std::string& field,
-                              const std::string& problem) {
+std::optional<std::string> At(const engine::Scene& scene, const engine::Component& c,
+                              const std::string& field, const std::string& problem) {
     const auto* origins = scene.FindService<engine::DataOrigins>();
     const auto* origin = origins ? origins->Find(c) : nullptr;
     if (!origin) return c.gameObject().name + ": " + field + ": " + problem;
@@ -38,23 +38,28 @@ std::optional<std::string> FindDataProblem(engine::Scene& scene) {
     auto& library = scene.Service<engine::MaterialLibrary>();
     for (const engine::MeshRenderer* r : All<engine::MeshRenderer>(scene))
         if (!library.Find(r->materialName))
-            return At(scene, *r, "material", "unknown material \"" + r->materialName + "\"; a MaterialCatalog must define it");
+            return At(
+                scene, *r, "material",
+                "unknown material \"" + r->materialName + "\"; a MaterialCatalog must define it");
 
     for (const MergeQueueData* data : All<MergeQueueData>(scene))
         for (std::size_t i = 0; i < data->obstacles.size(); ++i) {
             const engine::GameObject* o = data->obstacles[i].Get();
             if (o && !o->GetComponentInChildren<Obstacle>(true))
                 return At(scene, *data, "obstacles/" + std::to_string(i),
-                          "template \"" + o->name + "\" has no Obstacle component, so it cannot stand in a cell");
+                          "template \"" + o->name +
+                              "\" has no Obstacle component, so it cannot stand in a cell");
         }
 
     for (const Level* level : All<Level>(scene)) {
         const auto columns = level->gameObject().GetComponentsInChildren<Column>(true);
         if (columns.empty()) continue;  // a level without columns is the level's own check
         bool anyBlock = false;
-        for (const Column* c : columns) anyBlock = anyBlock || c->gameObject().GetComponentInChildren<Block>(true);
+        for (const Column* c : columns)
+            anyBlock = anyBlock || c->gameObject().GetComponentInChildren<Block>(true);
         if (!anyBlock)
-            return At(scene, *level, "gridColumns", "every column is empty; a level needs a block to fall through");
+            return At(scene, *level, "gridColumns",
+                      "every column is empty; a level needs a block to fall through");
     }
     return std::nullopt;
 }

@@ -175,16 +175,17 @@ std::optional<Recording> ParseRecording(std::string_view text, const std::string
             continue;
         }
         if (w[0] == "screen") {
-            if (w.size() != 3 || !Read(w[1], rec.width) || !Read(w[2], rec.height) || rec.width < kMinSide ||
-                rec.height < kMinSide || rec.width > kMaxSide || rec.height > kMaxSide)
-                return fail("expected \"screen WIDTH HEIGHT\" in pixels, each from " + std::to_string(kMinSide) +
-                            " to " + std::to_string(kMaxSide));
+            if (w.size() != 3 || !Read(w[1], rec.width) || !Read(w[2], rec.height) ||
+                rec.width < kMinSide || rec.height < kMinSide || rec.width > kMaxSide ||
+                rec.height > kMaxSide)
+                return fail("expected \"screen WIDTH HEIGHT\" in pixels, each from " +
+                            std::to_string(kMinSide) + " to " + std::to_string(kMaxSide));
             continue;
         }
         RecordedLine line;
         if (!Read(w[0], line.frame) || line.frame < 0 || line.frame > kMaxFrames)
-            return fail("expected a frame number from 0 to " + std::to_string(kMaxFrames) + ", got \"" +
-                        std::string(w[0]) + "\"");
+            return fail("expected a frame number from 0 to " + std::to_string(kMaxFrames) +
+                        ", got \"" + std::string(w[0]) + "\"");
         if (line.frame < lastFrame) return fail("frame " + std::to_string(line.frame) + " comes after frame " + std::to_string(lastFrame));
         lastFrame = line.frame;
         if (w.size() < 2) return fail("a frame number alone: expected an event after it");

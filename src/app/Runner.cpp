@@ -9,6 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "app/Autoplay.h"
+#include "app/DataChecks.h"
+#include "app/DevMenu.h"
+#include "app/Registry.h"
+#include "app/Replay.h"
+#include "economy/CurrencyController.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -16,24 +22,18 @@
 #include "engine/data/Loader.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/App.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontMeasure.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "app/Autoplay.h"
-#include "app/DataChecks.h"
-#include "app/DevMenu.h"
-#include "app/Registry.h"
-#include "economy/CurrencyController.h"
 #include "flow/GameManager.h"
 #include "flow/LevelController.h"
 #include "flow/LevelsGenerator.h"
 #include "grid/PlayerController.h"
 #include "input/InputController.h"
-#include "save/StowPuller.h"
-#include "app/Replay.h"
 #include "save/StowInitializer.h"
+#include "save/StowPuller.h"
 #include "ui/SaveNotice.h"
 
 namespace forgefall {
@@ -74,8 +74,10 @@ std::filesystem::path DataDir(const Options& o) {
 std::string AsPointer(std::string_view path) {
     std::string out = "/";
     for (char c : path) {
-        if (c == '[' || c == '.') out += '/';
-        else if (c != ']') out += c;
+        if (c == '[' || c == '.')
+            out += '/';
+        else if (c != ']')
+            out += c;
     }
     return out;
 }
@@ -104,7 +106,9 @@ std::string AtTemplate(const engine::Scene& scene, Level& level, const std::stri
         if (const auto* data = origins->Find(*level.MergeQueueData())) {
             std::string_view inner = rest;
             std::string_view innerField = token();
-            if (!innerField.empty()) return data->file + ": " + data->pointer + AsPointer(innerField) + ": " + std::string(rest);
+            if (!innerField.empty())
+                return data->file + ": " + data->pointer + AsPointer(innerField) + ": " +
+                       std::string(rest);
             rest = inner;
         }
     }
@@ -129,7 +133,8 @@ void LoadData(const Options& o, engine::Scene& scene) {
             for (const engine::Ref<Level>& ref : *list)
                 if (Level* level = ref.Get())
                     for (const std::string& p : level->Validate())
-                        if (std::string line = AtTemplate(scene, *level, p); !line.empty()) throw Refusal{line};
+                        if (std::string line = AtTemplate(scene, *level, p); !line.empty())
+                            throw Refusal{line};
         for (const std::string& p : g->Validate()) throw Refusal{where + ": LevelsGenerator: " + p};
     }
     for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>()) {
@@ -139,8 +144,8 @@ void LoadData(const Options& o, engine::Scene& scene) {
             // "levelReward: min is -1; ..." at the field's pointer.
             const auto colon = p.find(": ");
             if (origin && colon != std::string::npos)
-                throw Refusal{origin->file + ": " + origin->pointer + AsPointer(std::string_view(p).substr(0, colon)) +
-                              p.substr(colon)};
+                throw Refusal{origin->file + ": " + origin->pointer +
+                              AsPointer(std::string_view(p).substr(0, colon)) + p.substr(colon)};
             throw Refusal{where + ": CurrencyController: " + p};
         }
     }
@@ -149,9 +154,11 @@ void LoadData(const Options& o, engine::Scene& scene) {
     // unsaved, two would fight over the same play.
     auto one = [&](const char* type, std::size_t count) {
         if (count != 1)
-            throw Refusal{where + ": the scene needs exactly one " + type + " component, and has " + std::to_string(count)};
+            throw Refusal{where + ": the scene needs exactly one " + type + " component, and has " +
+                          std::to_string(count)};
     };
-    one("StowInitializer", scene.FindObjectsOfType<Brindlex::StowVault::StowInitializer>(true).size());
+    one("StowInitializer",
+        scene.FindObjectsOfType<Brindlex::StowVault::StowInitializer>(true).size());
     one("StowPuller", scene.FindObjectsOfType<Brindlex::StowVault::StowPuller>(true).size());
     one("GameManager", scene.FindObjectsOfType<GameManager>(true).size());
     one("LevelController", scene.FindObjectsOfType<LevelController>(true).size());
@@ -302,8 +309,10 @@ int Run(const Options& o, const RunExtras& extras) {
         WireKeys();
         int code = RunGame(o, extras);
         // The scene is gone, so its last write has been tried.
-        if (const std::string& unsaved = Brindlex::StowVault::StowInitializer::UnsavedAtExit(); !unsaved.empty()) {
-            std::fprintf(stderr, "forgefall: the latest progress was not saved: %s\n", unsaved.c_str());
+        if (const std::string& unsaved = Brindlex::StowVault::StowInitializer::UnsavedAtExit();
+            !unsaved.empty()) {
+            std::fprintf(stderr, "forgefall: the latest progress was not saved: %s\n",
+                         unsaved.c_str());
             if (code == 0) code = 1;
         }
         return code;

@@ -56,7 +56,9 @@ public:
     // stays in 1 … kMaxLevel: a damaged save cannot start at 0 or below, and
     // the count saturates instead of overflowing.
     static constexpr int kMaxLevel = 2147483646;
-    static int ClampLevel(long long level) { return static_cast<int>(level < 1 ? 1 : level > kMaxLevel ? kMaxLevel : level); }
+    static int ClampLevel(long long level) {
+        return static_cast<int>(level < 1 ? 1 : level > kMaxLevel ? kMaxLevel : level);
+    }
     int CurrentLevel() const { return currentLevel_; }
     void SetCurrentLevel(int level) { currentLevel_ = ClampLevel(level); }
     bool IsOnLevel() const { return isOnLevel_; }

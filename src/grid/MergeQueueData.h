@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"

@@ -34,7 +34,8 @@ public:
 class WriteError : public StowError {
 public:
     explicit WriteError(const std::string& what) : StowError(what), reason_(what) {}
-    WriteError(const std::string& what, std::string reason) : StowError(what), reason_(std::move(reason)) {}
+    WriteError(const std::string& what, std::string reason)
+        : StowError(what), reason_(std::move(reason)) {}
     const std::string& reason() const { return reason_; }
 
 private:
@@ -46,7 +47,8 @@ private:
 // left exactly where it is.
 class ReadError : public StowError {
 public:
-    explicit ReadError(const std::string& what, std::string reason) : StowError(what), reason_(std::move(reason)) {}
+    explicit ReadError(const std::string& what, std::string reason)
+        : StowError(what), reason_(std::move(reason)) {}
     const std::string& reason() const { return reason_; }
 
 private:

@@ -41,8 +41,8 @@ void LocalSaveHandler::SaveBinaryFile(const SaveDictionary& data, const std::str
         if (copy.empty())
             throw WriteError("cannot keep a copy of " + path + " before writing over it",
                              "cannot keep a copy of " + fileName);
-        engine::Log::Warning(kTag, "Stow - {0} held values of another kind; kept as it was in {1}", fileName,
-                             BaseName(copy));
+        engine::Log::Warning(kTag, "Stow - {0} held values of another kind; kept as it was in {1}",
+                             fileName, BaseName(copy));
     }
     keepCopySuffix_.clear();
     bool keepBackup = true;
@@ -84,7 +84,9 @@ std::optional<SaveData> LocalSaveHandler::ReadWithFallback(const std::string& fi
             return LoadBinaryFile(fileName);
         } catch (const ReadError& e) {
             writeRefusal_ = fileName + " can't be read (" + e.reason() + ")";
-            engine::Log::Error(kTag, "Stow - {0}; it is left as it is and nothing is written this run", writeRefusal_);
+            engine::Log::Error(kTag,
+                               "Stow - {0}; it is left as it is and nothing is written this run",
+                               writeRefusal_);
             // Play on from the backup if it reads; the pull still failed.
             if (FileExists(FilePath(backup))) {
                 try {
@@ -122,7 +124,8 @@ std::optional<SaveData> LocalSaveHandler::ReadWithFallback(const std::string& fi
 void LocalSaveHandler::Pull(const std::string& fileName, PullCallback callback) {
     SaveData data;
     if (int stale = RemoveStaleTemps(FilePath(fileName)); stale > 0)
-        engine::Log::Info(kTag, "Stow - removed {0} temporary files left by interrupted writes", stale);
+        engine::Log::Info(kTag, "Stow - removed {0} temporary files left by interrupted writes",
+                          stale);
     writeRefusal_.clear();
     if (debugTempFailToLoad_) {
         lastPullResult_ = SaveHandlerPullResult(false);

@@ -123,7 +123,8 @@ void KeepBackup(const std::string& path) {
 }
 }  // namespace
 
-std::string WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, bool keepBackup) {
+std::string WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                bool keepBackup) {
     const std::string folder = Folder(path);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -211,15 +212,18 @@ int RemoveStaleTemps(const std::string& path) {
     const std::string base = Base(path);
     int removed = 0;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::string_view rest;
         for (std::string_view prefix : {std::string_view(".tmp-"), std::string_view(".bak.tmp-")}) {
-            if (name.size() > base.size() + prefix.size() && name.compare(0, base.size(), base) == 0 &&
+            if (name.size() > base.size() + prefix.size() &&
+                name.compare(0, base.size(), base) == 0 &&
                 name.compare(base.size(), prefix.size(), prefix) == 0)
                 rest = std::string_view(name).substr(base.size() + prefix.size());
         }
-        if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos || rest.size() > 9)
+        if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos ||
+            rest.size() > 9)
             continue;
         const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest)));
         // A temp of another running copy of the game is that copy's to finish.

@@ -22,7 +22,8 @@
 
 namespace Brindlex::StowVault {
 
-std::string WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, bool keepBackup);
+std::string WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                bool keepBackup);
 // Throws ReadError when the file cannot be opened or read, StowError when it
 // is larger than any save file can be.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);

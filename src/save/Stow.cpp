@@ -96,7 +96,9 @@ void Stow::CommitMarkDirty() {
 }
 
 bool Stow::IsCommitPending() { return S().isCommitDirty; }
-const std::string& Stow::LastCommitError() { return S().lastCommitError; }
+const std::string& Stow::LastCommitError() {
+    return S().lastCommitError;
+}
 
 void Stow::KeepCopyBeforeNextCommit(std::string_view suffix, int fileIndex) {
     File(fileIndex).KeepCopyBeforeNextCommit(suffix);
@@ -109,7 +111,8 @@ void Stow::Update() {
     if (Commit()) {
         s.isCommitDirty = false;
     } else if (Frame() >= kFirstCommitFrame) {
-        s.retryDelay = s.retryDelay == 0 ? kFirstRetryDelay : std::min(s.retryDelay * 2, kLongestRetryDelay);
+        s.retryDelay =
+            s.retryDelay == 0 ? kFirstRetryDelay : std::min(s.retryDelay * 2, kLongestRetryDelay);
         s.nextRetryFrame = Frame() + s.retryDelay;
     }
 }
@@ -136,14 +139,18 @@ bool Stow::Commit() {
         } catch (const WriteError& e) {
             why = e.reason();
             if (!s.failing[i])
-                engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying later: {1}", file.FileName(), e.what());
+                engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying later: {1}",
+                                   file.FileName(), e.what());
         } catch (const std::exception& e) {
             why = e.what();
             if (!s.failing[i])
-                engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying later: {1}", file.FileName(), e.what());
+                engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying later: {1}",
+                                   file.FileName(), e.what());
         } catch (...) {
             why = "unknown error";
-            if (!s.failing[i]) engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying later", file.FileName());
+            if (!s.failing[i])
+                engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying later",
+                                   file.FileName());
         }
         all = false;
         s.failing[i] = true;

@@ -72,12 +72,16 @@ std::optional<T> FittingAs(const Value& v) {
             case ValueKind::SByte:
             case ValueKind::Int16:
             case ValueKind::Int32:
-            case ValueKind::Int64: isSigned = true; break;
+            case ValueKind::Int64:
+                isSigned = true;
+                break;
             case ValueKind::Byte:
             case ValueKind::UInt16:
             case ValueKind::UInt32:
-            case ValueKind::UInt64: break;
-            default: return std::nullopt;
+            case ValueKind::UInt64:
+                break;
+            default:
+                return std::nullopt;
         }
         const std::size_t size = FixedSize(v.kind());
         const std::uint64_t bits = v.bits();

@@ -20,7 +20,9 @@ public:
     template <class V>
     void Reflect(V&) {}
 
-    static std::string NoticeText(const std::string& reason) { return "Progress can't be saved: " + reason; }
+    static std::string NoticeText(const std::string& reason) {
+        return "Progress can't be saved: " + reason;
+    }
     // The text shown now; empty while hidden.
     std::string Shown() const;
 

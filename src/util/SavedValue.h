@@ -8,6 +8,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -25,11 +26,13 @@ T LoadSaved(std::string_view key, std::type_identity_t<T> defaultValue) {
         sv::Stow::KeepCopyBeforeNextCommit(".kind");
         if (std::optional<T> fit = sv::FittingAs<T>(stored)) {
             engine::Log::Warning("save", "Saved value \"{0}\" is {1}, not {2}; read as {3}", key,
-                                 sv::KindName(stored.kind()), sv::KindName(sv::Typed<T>::kind), *fit);
+                                 sv::KindName(stored.kind()), sv::KindName(sv::Typed<T>::kind),
+                                 *fit);
             return *fit;
         }
-        engine::Log::Error("save", "Saved value \"{0}\" is unreadable ({1}, not {2}); using {3}", key,
-                           sv::KindName(stored.kind()), sv::KindName(sv::Typed<T>::kind), defaultValue);
+        engine::Log::Error("save", "Saved value \"{0}\" is unreadable ({1}, not {2}); using {3}",
+                           key, sv::KindName(stored.kind()), sv::KindName(sv::Typed<T>::kind),
+                           defaultValue);
         return defaultValue;
     } catch (const std::exception& e) {
         engine::Log::Error("save", "Saved value \"{0}\" is unreadable ({1}); using {2}", key, e.what(),

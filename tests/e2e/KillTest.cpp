@@ -28,9 +28,9 @@ namespace sv = Brindlex::StowVault;
 const fs::path kData = fs::path(FORGEFALL_SOURCE_DIR) / "data";
 
 pid_t StartGame(const fs::path& saveDir, int seed) {
-    std::vector<std::string> args = {FORGEFALL_PROGRAM, "--headless",          "--autoplay", "--levels", "100000",
-                                     "--seed",          std::to_string(seed),  "--save-dir", saveDir.string(),
-                                     "--data-dir",      kData.string()};
+    std::vector<std::string> args = {
+        FORGEFALL_PROGRAM,    "--headless", "--autoplay",     "--levels",   "100000",      "--seed",
+        std::to_string(seed), "--save-dir", saveDir.string(), "--data-dir", kData.string()};
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -53,7 +53,8 @@ std::vector<std::string> NamesWith(const fs::path& dir, const std::string& part)
 }
 
 TEST(KillTest, SavesSurviveAHundredSigkillsAtRandomMomentsWithoutGoingBack) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("forgefall-kill-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("forgefall-kill-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::mt19937 random(20270102);
@@ -100,7 +101,8 @@ TEST(KillTest, SavesSurviveAHundredSigkillsAtRandomMomentsWithoutGoingBack) {
         // The run just killed may leave its own temp; the one before must not.
         if (previous != 0) {
             for (const std::string& n : NamesWith(dir, ".tmp-"))
-                EXPECT_EQ(n.find("tmp-" + std::to_string(previous)), std::string::npos) << n << " survived a start";
+                EXPECT_EQ(n.find("tmp-" + std::to_string(previous)), std::string::npos)
+                    << n << " survived a start";
         }
         previous = pid;
     }
@@ -110,12 +112,13 @@ TEST(KillTest, SavesSurviveAHundredSigkillsAtRandomMomentsWithoutGoingBack) {
     kill(last, SIGKILL);
     waitpid(last, nullptr, 0);
     for (const std::string& n : NamesWith(dir, ".tmp-")) {
-        EXPECT_EQ(n.find("tmp-" + std::to_string(previous)), std::string::npos) << n << " survived the last start";
+        EXPECT_EQ(n.find("tmp-" + std::to_string(previous)), std::string::npos)
+            << n << " survived the last start";
     }
     EXPECT_GE(killedWhileRunning, 100);
     EXPECT_GT(level, 1) << "the runs should have won some levels";
-    std::printf("%d SIGKILLs while running; the save reached level %d with %llu gems\n", killedWhileRunning, level,
-                static_cast<unsigned long long>(gems));
+    std::printf("%d SIGKILLs while running; the save reached level %d with %llu gems\n",
+                killedWhileRunning, level, static_cast<unsigned long long>(gems));
     fs::remove_all(dir);
 }
 

@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "effects/ParticlesController.h"
+#include "effects/VibrationController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/Application.h"
+#include "engine/platform/Haptics.h"
 #include "engine/render/ParticleSystem.h"
 #include "flow/FlowFixture.h"
-#include "effects/VibrationController.h"
-#include "engine/platform/Haptics.h"
 #include "save/SafeFile.h"
 #include "save/nrbf/Codec.h"
 
@@ -421,7 +421,6 @@ TEST_F(LevelSessionTest, AnUnreadableSavedValueIsLoggedAndTheDefaultsApply) {
     EXPECT_TRUE(log.Contains("\"GemsAmount\" is unreadable"));
 }
 
-
 TEST_F(LevelSessionTest, IntegersOfAnotherKindAreReadWhenTheyFitAndTheFileIsKeptAsItWas) {
     {
         Game seed(2);
@@ -446,10 +445,12 @@ TEST_F(LevelSessionTest, IntegersOfAnotherKindAreReadWhenTheyFitAndTheFileIsKept
     for (auto& n : dir.Names())
         if (n.rfind("main.stw.kind-", 0) == 0) kept.push_back(n);
     ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(dir.Names());
-    auto original = Brindlex::StowVault::nrbf::Decode(Brindlex::StowVault::ReadWholeFile(dir / kept[0]));
+    auto original =
+        Brindlex::StowVault::nrbf::Decode(Brindlex::StowVault::ReadWholeFile(dir / kept[0]));
     EXPECT_EQ(original.Find("GemsAmount")->kind(), Brindlex::StowVault::ValueKind::Int64);
     EXPECT_EQ(original.Find("currentLevelsIndex")->text(), "one");
-    auto now = Brindlex::StowVault::nrbf::Decode(Brindlex::StowVault::ReadWholeFile(dir / "main.stw"));
+    auto now =
+        Brindlex::StowVault::nrbf::Decode(Brindlex::StowVault::ReadWholeFile(dir / "main.stw"));
     EXPECT_EQ(now.Find("GemsAmount")->AsUInt64(), 1005u);
 }
 

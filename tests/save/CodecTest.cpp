@@ -1,5 +1,5 @@
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <random>
 
@@ -323,7 +323,8 @@ std::vector<BrokenCase> BrokenCases() {
         s.u8(15).i32(2).i32(kSlots).u8(2);
         s.b.resize(s.b.size() + kSlots, 7);
         s.end();
-        cases.push_back({"nulls that need more memory than the file allows", s.b, "decoding would need more than"});
+        cases.push_back({"nulls that need more memory than the file allows", s.b,
+                         "decoding would need more than"});
         // Byte arrays are checked and skipped, never stored slot by slot.
         Bytes bytes;
         bytes.header().u8(15).i32(1).i32(kSlots).u8(2);
@@ -377,12 +378,22 @@ TEST(Codec, LengthPrefixesChangeWidthAt128And16384Bytes) {
         const std::vector<std::uint8_t> bytes = Encode(d);
         std::vector<std::uint8_t> expected = c.prefix;
         expected.insert(expected.end(), key.begin(), key.end());
-        EXPECT_NE(std::search(bytes.begin(), bytes.end(), expected.begin(), expected.end()), bytes.end());
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), expected.begin(), expected.end()),
+                  bytes.end());
         SaveDictionary back = Decode(bytes);
         ASSERT_NE(back.Find(key), nullptr);
         // The reader takes the same prefix: a string written by hand decodes.
         Bytes s;
-        s.header().dictionary(1, 3).comparer().pairArray(1).firstPair(-4).string(5, key).u8(8).u8(8).i32(9).end();
+        s.header()
+            .dictionary(1, 3)
+            .comparer()
+            .pairArray(1)
+            .firstPair(-4)
+            .string(5, key)
+            .u8(8)
+            .u8(8)
+            .i32(9)
+            .end();
         EXPECT_EQ(Decode(s.b).Find(key)->AsInt32(), 9);
     }
 }

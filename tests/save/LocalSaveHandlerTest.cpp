@@ -85,7 +85,8 @@ TEST_F(LocalSaveHandlerTest, AWriteThatFailsAtAnyStepLeavesAWholeFile) {
         const char* step;
         std::int32_t levelAfter;  // what main.stw holds afterwards
     };
-    const Case cases[] = {{"open", 1}, {"write", 1}, {"sync", 1}, {"rename", 1}, {"sync-folder", 2}};
+    const Case cases[] = {
+        {"open", 1}, {"write", 1}, {"sync", 1}, {"rename", 1}, {"sync-folder", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         handler.SaveBinaryFile(Dict(1), "main.stw");
@@ -178,7 +179,6 @@ TEST_F(LocalSaveHandlerTest, DeleteAndExistsAnswerThroughTheirCallbacks) {
     prefixed.Exists("main.stw", nullptr);
 }
 
-
 // [SECTION] Disk faults: the save on disk stays as it was, and the run says why
 // it cannot write instead of losing the progress silently.
 
@@ -242,7 +242,8 @@ TEST_F(LocalSaveHandlerTest, AValueOfAnotherKindKeepsACopyOfTheFileBeforeTheFirs
     EXPECT_EQ(LevelOnDisk("main.stw"), 9);
 }
 
-TEST_F(LocalSaveHandlerTest, TemporaryFilesOfKilledWritesGoAtTheNextPullButNotThoseOfLiveProcesses) {
+TEST_F(LocalSaveHandlerTest,
+       TemporaryFilesOfKilledWritesGoAtTheNextPullButNotThoseOfLiveProcesses) {
     pid_t dead = fork();
     if (dead == 0) _exit(0);
     ASSERT_GT(dead, 0);
@@ -250,7 +251,8 @@ TEST_F(LocalSaveHandlerTest, TemporaryFilesOfKilledWritesGoAtTheNextPullButNotTh
     const std::string deadTemp = "main.stw.tmp-" + std::to_string(dead);
     const std::string deadBackupTemp = "main.stw.bak.tmp-" + std::to_string(dead);
     const std::string liveTemp = "main.stw.tmp-1";  // init never goes away
-    for (const std::string& n : {deadTemp, deadBackupTemp, liveTemp, std::string("main.stw.tmp-notapid")})
+    for (const std::string& n :
+         {deadTemp, deadBackupTemp, liveTemp, std::string("main.stw.tmp-notapid")})
         Scribble(n, "half a write");
     handler.SaveBinaryFile(Dict(2), "main.stw");
     auto [data, ok] = PullNow();
@@ -264,7 +266,8 @@ TEST_F(LocalSaveHandlerTest, TemporaryFilesOfKilledWritesGoAtTheNextPullButNotTh
 // when the test runs as root, since permissions do not stop root, with the
 // folder's mode set to `folderMode` (all may write when 0); returns the
 // child's exit code, 0 when every check held.
-int AsUnprivileged(const std::string& folder, mode_t folderMode, const std::function<int()>& check) {
+int AsUnprivileged(const std::string& folder, mode_t folderMode,
+                   const std::function<int()>& check) {
     const bool root = ::geteuid() == 0;
     ::chmod(folder.c_str(), folderMode ? folderMode : root ? 0777 : 0755);
     if (!root) return check();

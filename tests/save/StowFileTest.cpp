@@ -124,7 +124,8 @@ TEST_F(StowFileTest, CommitsContinueAPulledStampByTheTimeBetweenCommits) {
     f.Pull();
     scene.clock().realtime = 12.0;
     f.Commit();
-    EXPECT_EQ(f.Load<float>("StowCommitTimestamp"), 112.0f) << "the first commit adds the whole run so far";
+    EXPECT_EQ(f.Load<float>("StowCommitTimestamp"), 112.0f)
+        << "the first commit adds the whole run so far";
     scene.clock().realtime = 15.0;
     f.Commit();
     EXPECT_EQ(f.Load<float>("StowCommitTimestamp"), 115.0f);

@@ -100,7 +100,8 @@ TEST_F(StowTest, AFailingCommitIsLoggedOnceAndRetriedWithGrowingPausesUntilItSuc
         AtFrame(frame);
         const int before = handlers[1]->commits;
         Stow::Update();
-        if (handlers[1]->commits != before) tries.push_back(frame);  // the other file is tried each time
+        if (handlers[1]->commits != before)
+            tries.push_back(frame);  // the other file is tried each time
     }
     EXPECT_EQ(tries, (std::vector<int>{11, 41, 101}));
     EXPECT_EQ(log.Count("Stow - Commit of file0 failed"), 1u);

@@ -16,7 +16,8 @@ class SaveNoticeTest : public sv::testing::CleanStow {
 protected:
     SaveNoticeTest() {
         handler = std::make_shared<sv::testing::ScriptedHandler>();
-        sv::Stow::Initialize(1, {std::make_shared<sv::StowFile>("main.stw", sv::StowFile::Handlers{handler})});
+        sv::Stow::Initialize(
+            1, {std::make_shared<sv::StowFile>("main.stw", sv::StowFile::Handlers{handler})});
         sv::Stow::Pull();
         notice = &scene.CreateGameObject("SaveNotice").AddComponent<SaveNotice>();
     }
@@ -53,7 +54,8 @@ TEST_F(SaveNoticeTest, NeverTakesATouchFromWhatIsUnderIt) {
     sv::Stow::Save("GemsAmount", std::uint64_t{5});
     Frames(8);
     ASSERT_NE(notice->Shown(), "");
-    for (engine::Graphic* g : scene.FindObjectsOfType<engine::Graphic>()) EXPECT_FALSE(g->raycastTarget);
+    for (engine::Graphic* g : scene.FindObjectsOfType<engine::Graphic>())
+        EXPECT_FALSE(g->raycastTarget);
     EXPECT_GT(notice->gameObject().GetComponent<engine::Canvas>()->sortingOrder, 100);
 }
 

@@ -68,7 +68,9 @@ Scene::~Scene() {
         ProcessDestroyed();
     } catch (...) {
         try {
-            Log::Error("scene", "tearing the scene down failed (out of memory?); objects freed without their OnDestroy");
+            Log::Error("scene",
+                       "tearing the scene down failed (out of memory?); objects freed without "
+                       "their OnDestroy");
         } catch (...) {
         }
     }

@@ -22,9 +22,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/data/JsonReader.h"
@@ -60,7 +60,8 @@ public:
                     while (!rest.empty()) {
                         const auto slash = rest.find('/');
                         r.Push(rest.substr(0, slash));
-                        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+                        rest = slash == std::string_view::npos ? std::string_view{}
+                                                               : rest.substr(slash + 1);
                     }
                     r.Fail(problem);
                 }

@@ -183,7 +183,8 @@ struct DataLoader::Session {
     DataOrigins& origins;
     std::vector<const Component*> recorded;  // forgotten again if the load fails
 
-    Session(Scene& s, const ComponentRegistry& r) : scene(s), registry(r), origins(s.Service<DataOrigins>()) {}
+    Session(Scene& s, const ComponentRegistry& r)
+        : scene(s), registry(r), origins(s.Service<DataOrigins>()) {}
 
     void Reset() {
         for (auto& s : sources) s.root = Json();

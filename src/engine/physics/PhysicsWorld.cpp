@@ -191,8 +191,10 @@ struct PhysicsWorld::Impl {
     // number of inserts that grows with the square root of its size keeps a
     // load of n objects near n·sqrt(n) tree steps instead of n².
     void NoteInsert() {
-        const std::size_t leaves = static_cast<std::size_t>(broadphase.m_sets[0].m_leaves + broadphase.m_sets[1].m_leaves);
-        const auto every = std::max<std::size_t>(256, static_cast<std::size_t>(std::sqrt(16.0 * static_cast<double>(leaves))));
+        const std::size_t leaves =
+            static_cast<std::size_t>(broadphase.m_sets[0].m_leaves + broadphase.m_sets[1].m_leaves);
+        const auto every = std::max<std::size_t>(
+            256, static_cast<std::size_t>(std::sqrt(16.0 * static_cast<double>(leaves))));
         if (++insertsSinceRebalance < every) return;
         insertsSinceRebalance = 0;
         // Split top-down nearly to the leaves: Bullet's bottom-up pass for

@@ -44,12 +44,15 @@ public:
     std::vector<std::pair<std::string, std::string>> DataProblems() const {
         std::vector<std::pair<std::string, std::string>> out;
         if (!(fieldOfView > 0 && fieldOfView < 180))
-            out.emplace_back("fieldOfView", "expected more than 0 and less than 180 degrees, got " + Format("{0}", fieldOfView));
+            out.emplace_back("fieldOfView", "expected more than 0 and less than 180 degrees, got " +
+                                                Format("{0}", fieldOfView));
         if (!(nearClipPlane > 0))
-            out.emplace_back("nearClipPlane", "expected a distance above 0, got " + Format("{0}", nearClipPlane));
+            out.emplace_back("nearClipPlane",
+                             "expected a distance above 0, got " + Format("{0}", nearClipPlane));
         if (!(farClipPlane > nearClipPlane))
-            out.emplace_back("farClipPlane", "expected beyond the near plane (" + Format("{0}", nearClipPlane) +
-                                                 "), got " + Format("{0}", farClipPlane));
+            out.emplace_back("farClipPlane", "expected beyond the near plane (" +
+                                                 Format("{0}", nearClipPlane) + "), got " +
+                                                 Format("{0}", farClipPlane));
         return out;
     }
 

@@ -259,7 +259,9 @@ struct Frame {
 class Parser {
 public:
     Parser(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, Graph& into)
-        : c_(bytes, limits), g_(into), budget_(limits.memoryBase + limits.memoryPerByte * bytes.size()) {}
+        : c_(bytes, limits),
+          g_(into),
+          budget_(limits.memoryBase + limits.memoryPerByte * bytes.size()) {}
 
     void Run() {
         c_.Enter(kSerializedStreamHeader);
@@ -429,7 +431,8 @@ private:
             std::int32_t count = c_.Count("member count");
             if (count > static_cast<std::int64_t>(c_.left()))
                 c_.FailAt("member count " + std::to_string(count) + " exceeds the bytes left", countAt);
-            Charge(sizeof(ClassInfo) + static_cast<std::size_t>(count) * (sizeof(std::string_view) + sizeof(MemberType)),
+            Charge(sizeof(ClassInfo) + static_cast<std::size_t>(count) *
+                                           (sizeof(std::string_view) + sizeof(MemberType)),
                    at);
             ci.firstMember = static_cast<std::uint32_t>(g_.memberNames.size());
             ci.memberCount = static_cast<std::uint32_t>(count);
@@ -503,8 +506,8 @@ private:
         if (element.binary == kBinaryPrimitive) {
             // Every element is read and checked here; none is kept.
             if (length > static_cast<std::int64_t>(c_.left()))
-                c_.FailAt("array claims " + std::to_string(length) + " values, " + std::to_string(c_.left()) +
-                              " bytes left",
+                c_.FailAt("array claims " + std::to_string(length) + " values, " +
+                              std::to_string(c_.left()) + " bytes left",
                           at);
             g_.objects[obj].primitives = true;
             for (std::int64_t i = 0; i < length; ++i) ReadPrimitive(element.primitive);

@@ -50,8 +50,9 @@ const std::vector<Case>& Cases() {
     static const std::string doubling = [] {
         std::string t = R"({"templates": [{"name": "T0"})";
         for (int i = 1; i <= 24; ++i)
-            t += R"(, {"name": "T)" + std::to_string(i) + R"(", "children": [{"template": "T)" + std::to_string(i - 1) +
-                 R"("}, {"template": "T)" + std::to_string(i - 1) + R"("}]})";
+            t += R"(, {"name": "T)" + std::to_string(i) + R"(", "children": [{"template": "T)" +
+                 std::to_string(i - 1) + R"("}, {"template": "T)" + std::to_string(i - 1) +
+                 R"("}]})";
         return t + "]}";
     }();
     // clang-format off

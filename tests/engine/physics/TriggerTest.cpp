@@ -110,7 +110,8 @@ TEST(TriggerLifecycle, ABallRestingInATriggerWithNoMoverStaysInside) {
         rb.isKinematic = body != 1;
         rb.useGravity = false;
         for (int i = 0; i < 4; ++i) scene.Step(0.02f);
-        EXPECT_EQ(zoneLog.log, (std::vector<std::string>{"enter Ball", "stay Ball", "stay Ball", "stay Ball"}));
+        EXPECT_EQ(zoneLog.log,
+                  (std::vector<std::string>{"enter Ball", "stay Ball", "stay Ball", "stay Ball"}));
     }
 }
 
@@ -127,9 +128,11 @@ TEST(TriggerLifecycle, ABallPlacedInATriggerAndLeftAloneStaysWithoutAnyMover) {
         scene.Step(0.02f);
         ball.transform().SetPosition({0, 0, 0});
         for (int i = 0; i < 4; ++i) scene.Step(0.02f);
-        const std::vector<std::string> inside = {"enter Ball", "stay Ball", "stay Ball", "stay Ball"};
+        const std::vector<std::string> inside = {"enter Ball", "stay Ball", "stay Ball",
+                                                 "stay Ball"};
         EXPECT_EQ(zoneLog.log, inside);
-        EXPECT_EQ(ballLog.log, (std::vector<std::string>{"enter Zone", "stay Zone", "stay Zone", "stay Zone"}));
+        EXPECT_EQ(ballLog.log,
+                  (std::vector<std::string>{"enter Zone", "stay Zone", "stay Zone", "stay Zone"}));
     }
 }
 

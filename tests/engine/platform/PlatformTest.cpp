@@ -64,7 +64,8 @@ TEST(Haptics, KeepsTheLatestEffectsOnlyOverALongSession) {
     ASSERT_GE(h.played().size(), Haptics::kHistory);
     EXPECT_LE(h.played().size(), 2 * Haptics::kHistory);
     for (std::size_t i = 0; i < h.played().size(); ++i)
-        EXPECT_EQ(h.played()[i].milliseconds, 100000 - static_cast<int>(h.played().size() - i)) << i;
+        EXPECT_EQ(h.played()[i].milliseconds, 100000 - static_cast<int>(h.played().size() - i))
+            << i;
 }
 
 TEST(LogConsole, KeepsTheLastLinesWritten) {
