@@ -27,6 +27,8 @@
 #include "engine/render/DrawList2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontMeasure.h"
+#include "effects/AttractableParticleSystem.h"
+#include "effects/Fireworks.h"
 #include "flow/GameManager.h"
 #include "flow/LevelController.h"
 #include "flow/LevelsGenerator.h"
@@ -149,6 +151,11 @@ void LoadData(const Options& o, engine::Scene& scene) {
             throw Refusal{where + ": CurrencyController: " + p};
         }
     }
+    for (Fireworks* f : scene.FindObjectsOfType<Fireworks>())
+        for (const std::string& p : f->Validate()) throw Refusal{where + ": Fireworks: " + p};
+    for (AttractableParticleSystem* a : scene.FindObjectsOfType<AttractableParticleSystem>())
+        for (const std::string& p : a->Validate())
+            throw Refusal{where + ": AttractableParticleSystem: " + p};
     if (std::optional<std::string> problem = FindDataProblem(scene)) throw Refusal{*problem};
     // The singletons the game runs on: none of them would leave it frozen or
     // unsaved, two would fight over the same play.
@@ -258,9 +265,8 @@ int RunGame(const Options& o, const RunExtras& extras) {
         bo.onDone = [&app] { app.RequestQuit(); };
         bot = std::make_unique<Autoplay>(scene, devices, std::move(bo));
     }
-    std::unique_ptr<DevMenu> devMenu;
     if (o.dev)
-        devMenu = std::make_unique<DevMenu>(scene, [&recorder](std::string_view action) {
+        AddDeveloperMenu(scene, [&recorder](std::string_view action) {
             if (recorder) recorder->Action(action);
         });
     std::unique_ptr<LevelReport> report;
