@@ -1,9 +1,9 @@
 // The save survives the game being killed at any moment: the real program
 // autoplays and is sent SIGKILL at random times, again and again on one save
 // folder. After every kill the file must read, the level must never go back,
-// the gems never down, nothing may have been moved aside as unreadable, and
-// the temporary file a killed write leaves must be gone once the next run has
-// started.
+// the gems never down, and nothing may have been moved aside as unreadable;
+// at the end, a run that gets through its start leaves no temporary file of
+// any killed write behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,10 +27,14 @@ namespace sv = Brindlex::StowVault;
 
 const fs::path kData = fs::path(FORGEFALL_SOURCE_DIR) / "data";
 
-pid_t StartGame(const fs::path& saveDir, int seed) {
+pid_t StartGame(const fs::path& saveDir, int seed, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {
         FORGEFALL_PROGRAM,    "--headless", "--autoplay",     "--levels",   "100000",      "--seed",
         std::to_string(seed), "--save-dir", saveDir.string(), "--data-dir", kData.string()};
+    if (!more.empty()) {
+        args.erase(args.begin() + 2, args.begin() + 5);  // a short plain run, no bot
+        args.insert(args.end(), more.begin(), more.end());
+    }
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -65,7 +69,6 @@ TEST(KillTest, SavesSurviveAHundredSigkillsAtRandomMomentsWithoutGoingBack) {
     constexpr int kKills = 120;
     std::int32_t level = 0;
     std::uint64_t gems = 0;
-    pid_t previous = 0;
     int killedWhileRunning = 0;
     for (int k = 0; k < kKills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k + 1));
@@ -98,23 +101,14 @@ TEST(KillTest, SavesSurviveAHundredSigkillsAtRandomMomentsWithoutGoingBack) {
         level = std::max(level, nowLevel);
         gems = std::max(gems, nowGems);
         EXPECT_TRUE(NamesWith(dir, ".corrupt").empty()) << "a save was moved aside as unreadable";
-        // The run just killed may leave its own temp; the one before must not.
-        if (previous != 0) {
-            for (const std::string& n : NamesWith(dir, ".tmp-"))
-                EXPECT_EQ(n.find("tmp-" + std::to_string(previous)), std::string::npos)
-                    << n << " survived a start";
-        }
-        previous = pid;
     }
-    // One more start cleans whatever the last kill left.
-    const pid_t last = StartGame(dir, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    kill(last, SIGKILL);
-    waitpid(last, nullptr, 0);
-    for (const std::string& n : NamesWith(dir, ".tmp-")) {
-        EXPECT_EQ(n.find("tmp-" + std::to_string(previous)), std::string::npos)
-            << n << " survived the last start";
-    }
+    // A run that gets through its start removes what killed writes left (a
+    // kill during start-up may come before that, so this run is not killed).
+    const pid_t last = StartGame(dir, 0, {"--frames", "30"});
+    int status = 0;
+    waitpid(last, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(NamesWith(dir, ".tmp-").empty()) << "a temporary file survived a start";
     EXPECT_GE(killedWhileRunning, 100);
     EXPECT_GT(level, 1) << "the runs should have won some levels";
     std::printf("%d SIGKILLs while running; the save reached level %d with %llu gems\n",
