@@ -425,6 +425,57 @@ void BM_AutoplayedLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoplayedLevel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The resident set of this process, in bytes.
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE));
+}
+
+// Five thousand levels played by the bot in one run: the resident memory
+// after each level, from the 500th on (caches and pools are warm by then),
+// must stay flat. Reports it at both ends and the least-squares slope in
+// bytes per level; a leak of a few hundred bytes a level shows as that slope.
+void BM_ResidentMemoryOver5000Levels(benchmark::State& state) {
+    constexpr int kLevels = 5000, kWarm = 500;
+    for (auto _ : state) {
+        const fs::path save = Scratch("soak");
+        forgefall::Options o;
+        o.headless = true;
+        o.autoplay = true;
+        o.levels = kLevels;
+        o.saveDir = save.string();
+        o.dataDir = kData.string();
+        std::vector<double> rss;
+        forgefall::RunExtras extras;
+        extras.print = [&rss](const std::string&) { rss.push_back(ResidentBytes()); };
+        engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
+        const auto t0 = Clock::now();
+        const int code = forgefall::Run(o, extras);
+        state.SetIterationTime(Seconds(Clock::now() - t0));
+        engine::Log::SetMinimumLevel(engine::LogLevel::Info);
+        fs::remove_all(save);
+        if (code != 0 || rss.size() < kLevels) {
+            state.SkipWithError("the bot did not finish its levels");
+            return;
+        }
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = kWarm; i < rss.size(); ++i) {
+            const double x = double(i + 1), y = rss[i];
+            n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+        }
+        state.counters["levels"] = double(rss.size());
+        state.counters["rss_at_500_MB"] = rss[kWarm - 1] / (1 << 20);
+        state.counters["rss_at_5000_MB"] = rss.back() / (1 << 20);
+        state.counters["slope_bytes_per_level"] = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    }
+}
+BENCHMARK(BM_ResidentMemoryOver5000Levels)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 // [SECTION] The real program as a child process
 
 struct Child {

@@ -8,10 +8,6 @@
 namespace forgefall {
 namespace {
 
-// A side of the screen: from a tiny test window up to a large monitor.
-constexpr int kMinSide = 64;
-constexpr int kMaxSide = 8192;
-
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 template <class Int>
@@ -67,7 +63,9 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
     auto count = [](std::optional<std::int64_t>& into, std::int64_t min) {
         return [&into, min](std::string_view v) -> std::optional<std::string> {
             auto n = ParseInt<std::int64_t>(v);
-            if (!n || *n < min) return "expected a whole number of at least " + std::to_string(min) + ", got " + Quote(v);
+            if (!n || *n < min || *n > kMaxFrames)
+                return "expected a whole number from " + std::to_string(min) + " to " +
+                       std::to_string(kMaxFrames) + ", got " + Quote(v);
             into = *n;
             return std::nullopt;
         };
@@ -87,7 +85,8 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
         {"--seconds",
          [&](std::string_view v) -> std::optional<std::string> {
              auto s = ParseSeconds(v);
-             if (!s || *s <= 0) return "expected a positive number of seconds, got " + Quote(v);
+             if (!s || *s <= 0 || *s > kMaxSeconds)
+                 return "expected a positive number of seconds up to 100000000, got " + Quote(v);
              o.seconds = *s;
              return std::nullopt;
          }},

@@ -10,6 +10,15 @@
 
 namespace forgefall {
 
+// A side of the screen: from a tiny test window up to a large monitor. A
+// recording's screen line is held to the same range.
+inline constexpr int kMinSide = 64;
+inline constexpr int kMaxSide = 8192;
+// The longest run in frames (over five years at 60 frames a second), and in
+// seconds of game time, so frame limits never overflow.
+inline constexpr std::int64_t kMaxFrames = 10'000'000'000;
+inline constexpr double kMaxSeconds = 100'000'000;
+
 struct Options {
     bool headless = false;
     std::optional<std::int64_t> frames;   // stop after this many frames

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <utility>
 
 #include "app/Autoplay.h"
+#include "app/CommandLine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 
@@ -173,12 +175,17 @@ std::optional<Recording> ParseRecording(std::string_view text, const std::string
             continue;
         }
         if (w[0] == "screen") {
-            if (w.size() != 3 || !Read(w[1], rec.width) || !Read(w[2], rec.height) || rec.width <= 0 || rec.height <= 0)
-                return fail("expected \"screen WIDTH HEIGHT\" in pixels");
+            if (w.size() != 3 || !Read(w[1], rec.width) || !Read(w[2], rec.height) ||
+                rec.width < kMinSide || rec.height < kMinSide || rec.width > kMaxSide ||
+                rec.height > kMaxSide)
+                return fail("expected \"screen WIDTH HEIGHT\" in pixels, each from " +
+                            std::to_string(kMinSide) + " to " + std::to_string(kMaxSide));
             continue;
         }
         RecordedLine line;
-        if (!Read(w[0], line.frame) || line.frame < 0) return fail("expected a frame number, got \"" + std::string(w[0]) + "\"");
+        if (!Read(w[0], line.frame) || line.frame < 0 || line.frame > kMaxFrames)
+            return fail("expected a frame number from 0 to " + std::to_string(kMaxFrames) +
+                        ", got \"" + std::string(w[0]) + "\"");
         if (line.frame < lastFrame) return fail("frame " + std::to_string(line.frame) + " comes after frame " + std::to_string(lastFrame));
         lastFrame = line.frame;
         if (w.size() < 2) return fail("a frame number alone: expected an event after it");
@@ -204,9 +211,19 @@ std::optional<Recording> LoadRecording(const std::string& path, std::string& err
         error = path + ": cannot open the recording";
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseRecording(text.str(), path, error);
+    // Read in pieces up to the cap, so an endless file (/dev/zero) is refused
+    // rather than read until memory runs out.
+    std::string text;
+    char piece[1 << 16];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxRecordingBytes) {
+            error = path + ": larger than " + std::to_string(kMaxRecordingBytes >> 20) +
+                    " MiB, more than any recording can be";
+            return std::nullopt;
+        }
+    }
+    return ParseRecording(text, path, error);
 }
 
 // [SECTION] Recorder

@@ -62,6 +62,8 @@ struct Recording {
 std::string FormatLine(const RecordedLine& line);
 // Reads a recording; nullopt with `error` set to "FILE:LINE: what is wrong".
 std::optional<Recording> ParseRecording(std::string_view text, const std::string& name, std::string& error);
+// Recordings larger than this are refused unread (an hour of touches is a few MiB).
+inline constexpr std::size_t kMaxRecordingBytes = std::size_t{64} << 20;
 std::optional<Recording> LoadRecording(const std::string& path, std::string& error);
 
 class InputRecorder {

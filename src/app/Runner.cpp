@@ -9,6 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "app/Autoplay.h"
+#include "app/DataChecks.h"
+#include "app/DataReload.h"
+#include "app/DevMenu.h"
+#include "app/Registry.h"
+#include "app/Replay.h"
+#include "economy/CurrencyController.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -17,21 +24,21 @@
 #include "engine/data/Loader.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/App.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontMeasure.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "app/Autoplay.h"
-#include "app/DataReload.h"
-#include "app/DevMenu.h"
-#include "app/Registry.h"
-#include "economy/CurrencyController.h"
 #include "effects/AttractableParticleSystem.h"
 #include "effects/Fireworks.h"
+#include "flow/GameManager.h"
+#include "flow/LevelController.h"
 #include "flow/LevelsGenerator.h"
-#include "app/Replay.h"
+#include "grid/PlayerController.h"
+#include "input/InputController.h"
 #include "save/StowInitializer.h"
+#include "save/StowPuller.h"
+#include "ui/SaveNotice.h"
 
 namespace forgefall {
 namespace {
@@ -67,6 +74,51 @@ std::filesystem::path DataDir(const Options& o) {
     return "data";
 }
 
+// "ranges[1].prefab" as a JSON pointer tail: "/ranges/1/prefab".
+std::string AsPointer(std::string_view path) {
+    std::string out = "/";
+    for (char c : path) {
+        if (c == '[' || c == '.')
+            out += '/';
+        else if (c != ']')
+            out += c;
+    }
+    return out;
+}
+
+// A problem of a level template ("Level 5: gridItems: 3 item cells...") as
+// one line in the template's own file, at the pointer of the field it names
+// (the merge data's own fields at the merge data's place), or "" when the
+// template did not come from data.
+std::string AtTemplate(const engine::Scene& scene, Level& level, const std::string& problem) {
+    const auto* origins = scene.FindService<engine::DataOrigins>();
+    const auto* origin = origins ? origins->Find(level) : nullptr;
+    if (!origin) return {};
+    std::string_view rest = problem;
+    const std::string prefix = level.gameObject().name + ": ";
+    if (rest.starts_with(prefix)) rest.remove_prefix(prefix.size());
+    auto token = [&rest]() -> std::string_view {
+        const auto colon = rest.find(": ");
+        if (colon == std::string_view::npos) return {};
+        std::string_view t = rest.substr(0, colon);
+        rest.remove_prefix(colon + 2);
+        return t;
+    };
+    std::string_view field = token();
+    if (field.empty()) return origin->file + ": " + origin->pointer + ": " + std::string(rest);
+    if (field == "mergeQueueData" && level.MergeQueueData()) {
+        if (const auto* data = origins->Find(*level.MergeQueueData())) {
+            std::string_view inner = rest;
+            std::string_view innerField = token();
+            if (!innerField.empty())
+                return data->file + ": " + data->pointer + AsPointer(innerField) + ": " +
+                       std::string(rest);
+            rest = inner;
+        }
+    }
+    return origin->file + ": " + origin->pointer + AsPointer(field) + ": " + std::string(rest);
+}
+
 void LoadData(const Options& o, engine::Scene& scene, const engine::ComponentRegistry& registry) {
     const std::filesystem::path dir = DataDir(o);
     if (!std::filesystem::is_directory(dir))
@@ -78,14 +130,48 @@ void LoadData(const Options& o, engine::Scene& scene, const engine::ComponentReg
     }
     // What the loader cannot see field by field: whole levels, ladders, rewards.
     const std::string where = (dir / "scene.json").string();
-    for (LevelsGenerator* g : scene.FindObjectsOfType<LevelsGenerator>())
+    for (LevelsGenerator* g : scene.FindObjectsOfType<LevelsGenerator>()) {
+        for (const auto* list : {&g->startingLevelPrefabs, &g->randomLevelPrefabs})
+            for (const engine::Ref<Level>& ref : *list)
+                if (Level* level = ref.Get())
+                    for (const std::string& p : level->Validate())
+                        if (std::string line = AtTemplate(scene, *level, p); !line.empty())
+                            throw Refusal{line};
         for (const std::string& p : g->Validate()) throw Refusal{where + ": LevelsGenerator: " + p};
-    for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>())
-        for (const std::string& p : c->Validate()) throw Refusal{where + ": CurrencyController: " + p};
+    }
+    for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>()) {
+        const auto* origins = scene.FindService<engine::DataOrigins>();
+        const auto* origin = origins ? origins->Find(*c) : nullptr;
+        for (const std::string& p : c->Validate()) {
+            // "levelReward: min is -1; ..." at the field's pointer.
+            const auto colon = p.find(": ");
+            if (origin && colon != std::string::npos)
+                throw Refusal{origin->file + ": " + origin->pointer +
+                              AsPointer(std::string_view(p).substr(0, colon)) + p.substr(colon)};
+            throw Refusal{where + ": CurrencyController: " + p};
+        }
+    }
     for (Fireworks* f : scene.FindObjectsOfType<Fireworks>())
         for (const std::string& p : f->Validate()) throw Refusal{where + ": Fireworks: " + p};
     for (AttractableParticleSystem* a : scene.FindObjectsOfType<AttractableParticleSystem>())
-        for (const std::string& p : a->Validate()) throw Refusal{where + ": AttractableParticleSystem: " + p};
+        for (const std::string& p : a->Validate())
+            throw Refusal{where + ": AttractableParticleSystem: " + p};
+    if (std::optional<std::string> problem = FindDataProblem(scene)) throw Refusal{*problem};
+    // The singletons the game runs on: none of them would leave it frozen or
+    // unsaved, two would fight over the same play.
+    auto one = [&](const char* type, std::size_t count) {
+        if (count != 1)
+            throw Refusal{where + ": the scene needs exactly one " + type + " component, and has " +
+                          std::to_string(count)};
+    };
+    one("StowInitializer",
+        scene.FindObjectsOfType<Brindlex::StowVault::StowInitializer>(true).size());
+    one("StowPuller", scene.FindObjectsOfType<Brindlex::StowVault::StowPuller>(true).size());
+    one("GameManager", scene.FindObjectsOfType<GameManager>(true).size());
+    one("LevelController", scene.FindObjectsOfType<LevelController>(true).size());
+    one("LevelsGenerator", scene.FindObjectsOfType<LevelsGenerator>(true).size());
+    one("PlayerController", scene.FindObjectsOfType<PlayerController>(true).size());
+    one("InputController", scene.FindObjectsOfType<InputController>(true).size());
 }
 
 // The recording to replay, with its seed checked against --seed.
@@ -105,8 +191,18 @@ std::optional<Recording> ReadReplay(const Options& o) {
     return recording;
 }
 
+// A save folder must be a folder: a file there would only fail every write.
+void CheckSaveDir(const Options& o) {
+    if (o.saveDir.empty()) return;
+    std::error_code ec;
+    auto status = std::filesystem::status(o.saveDir, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+        throw Refusal{"--save-dir: " + o.saveDir + " is not a folder"};
+}
+
 int RunGame(const Options& o, const RunExtras& extras) {
     const std::int64_t limit = FrameLimit(o);
+    CheckSaveDir(o);
     std::optional<Recording> recording = ReadReplay(o);
     engine::Random::SetSeed(recording ? recording->seed : o.seed);
     engine::platform::AppConfig config;
@@ -141,6 +237,7 @@ int RunGame(const Options& o, const RunExtras& extras) {
     engine::ComponentRegistry registry;
     RegisterComponents(registry);
     LoadData(o, scene, registry);
+    scene.CreateGameObject("SaveNotice").AddComponent<SaveNotice>();
     audio.LoadFolder(DataDir(o) / "audio");
 
     app.onEvent = [&devices](const SDL_Event& e) { engine::HandleSdlEvent(devices, e); };
@@ -234,7 +331,15 @@ void WireKeys() {
 int Run(const Options& o, const RunExtras& extras) {
     try {
         WireKeys();
-        return RunGame(o, extras);
+        int code = RunGame(o, extras);
+        // The scene is gone, so its last write has been tried.
+        if (const std::string& unsaved = Brindlex::StowVault::StowInitializer::UnsavedAtExit();
+            !unsaved.empty()) {
+            std::fprintf(stderr, "forgefall: the latest progress was not saved: %s\n",
+                         unsaved.c_str());
+            if (code == 0) code = 1;
+        }
+        return code;
     } catch (const Refusal& r) {
         std::fprintf(stderr, "forgefall: %s\n", r.what.c_str());
         return 2;

@@ -73,7 +73,7 @@ void LevelController::OnDestroy() {
 }
 
 void LevelController::OnLoad() {
-    currentLevel_ = LoadSaved<std::int32_t>("CurrentLevel", 1);
+    currentLevel_ = ClampLevel(LoadSaved<std::int32_t>("CurrentLevel", 1));
     OnLevelNumberShown.Raise(currentLevel_);
 }
 
@@ -157,7 +157,7 @@ void LevelController::LoseLevel() {
 void LevelController::ResetLevel() {
     if (isOnLevel_) return;
     completedWindowDelay_.Kill();
-    currentLevel_ += 1;
+    currentLevel_ = ClampLevel(static_cast<long long>(currentLevel_) + 1);
     SaveLevel();
     OnTutorialWanted.Raise(currentLevel_ <= 1);
     isBonusLevel_ = false;

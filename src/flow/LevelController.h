@@ -54,9 +54,15 @@ public:
     static inline engine::ClassEvent<> OnGameOver;
     static inline engine::ClassEvent<> OnMainMenuWanted;
 
-    // 1-based level number shown to the player; saved as "CurrentLevel".
+    // 1-based level number shown to the player; saved as "CurrentLevel". It
+    // stays in 1 … kMaxLevel: a damaged save cannot start at 0 or below, and
+    // the count saturates instead of overflowing.
+    static constexpr int kMaxLevel = 2147483646;
+    static int ClampLevel(long long level) {
+        return static_cast<int>(level < 1 ? 1 : level > kMaxLevel ? kMaxLevel : level);
+    }
     int CurrentLevel() const { return currentLevel_; }
-    void SetCurrentLevel(int level) { currentLevel_ = level; }
+    void SetCurrentLevel(int level) { currentLevel_ = ClampLevel(level); }
     bool IsOnLevel() const { return isOnLevel_; }
     void SetIsOnLevel(bool on) { isOnLevel_ = on; }
     bool IsLevelCompleted() const { return isLevelCompleted_; }

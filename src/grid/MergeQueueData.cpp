@@ -98,6 +98,39 @@ std::vector<std::string> MergeQueueData::Validate() const {
     return problems;
 }
 
+std::vector<std::pair<std::string, std::string>> MergeQueueData::DataProblems() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (obstaclesMaxRefillsCount < 1)
+        out.emplace_back(
+            "obstaclesMaxRefillsCount",
+            engine::Format("expected at least 1 refill, got {0}", obstaclesMaxRefillsCount));
+    if (obstaclesMaxCount < 0)
+        out.emplace_back(
+            "obstaclesMaxCount",
+            engine::Format("expected 0 or more obstacles, got {0}", obstaclesMaxCount));
+    auto upgrade = [&](const char* name, const Upgrade& u, float least) {
+        const std::string at = name;
+        for (auto [end, value] :
+             {std::pair{"min", u.valueRange.min}, std::pair{"max", u.valueRange.max}})
+            if (!(value >= least && value <= kMaxUpgradeValue))
+                out.emplace_back(
+                    at + "/valueRange/" + end,
+                    engine::Format("expected from {0} to 1000000000, got {1}", least, value));
+        if (u.levelsRange.min < 1)
+            out.emplace_back(
+                at + "/levelsRange/min",
+                engine::Format("expected a level of 1 or more, got {0}", u.levelsRange.min));
+        if (u.levelsRange.max < u.levelsRange.min)
+            out.emplace_back(at + "/levelsRange/max",
+                             engine::Format("expected at least the min ({0}), got {1}",
+                                            u.levelsRange.min, u.levelsRange.max));
+    };
+    upgrade("initialPrefabLevel", initialPrefabLevel, 1);
+    upgrade("healthStep", healthStep, 0);
+    upgrade("incomeStep", incomeStep, 0);
+    return out;
+}
+
 std::uint64_t MergeQueueData::ToMoney(float amount) {
     // 2^64 is exact as a float; everything below it converts without overflow.
     constexpr float kLimit = 18446744073709551616.0f;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -133,6 +134,12 @@ public:
     // data loader, which refuses an asset with problems (an empty ladder
     // among them).
     std::vector<std::string> Validate() const;
+    // Values the loader refuses as they are read, at their own pointer in the
+    // level template's file: counts below what the fill logic divides by,
+    // negative or astronomic health and income, upgrade ladders out of order.
+    std::vector<std::pair<std::string, std::string>> DataProblems() const;
+    // The largest health or income one upgrade value may give.
+    static constexpr float kMaxUpgradeValue = 1e9f;
 
     // A float amount as money: truncated toward zero and clamped to
     // [0, 2^64 - 1]; NaN is 0.

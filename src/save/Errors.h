@@ -30,9 +30,29 @@ public:
 };
 
 // A save file that could not be written; the previous file is untouched.
+// `reason()` is the short cause for the player ("No space left on device").
 class WriteError : public StowError {
 public:
-    using StowError::StowError;
+    explicit WriteError(const std::string& what) : StowError(what), reason_(what) {}
+    WriteError(const std::string& what, std::string reason)
+        : StowError(what), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// A save file that exists but cannot be opened or read (permissions, an I/O
+// error, a folder in its place). Unlike a file that fails to decode, it is
+// left exactly where it is.
+class ReadError : public StowError {
+public:
+    explicit ReadError(const std::string& what, std::string reason)
+        : StowError(what), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 }  // namespace Brindlex::StowVault

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "save/SaveDictionary.h"
 
@@ -38,6 +39,14 @@ public:
     virtual void Pull(const std::string& fileName, PullCallback onPulled) = 0;
     virtual void Exists(const std::string& fileName, BoolCallback callback) = 0;
     virtual void Delete(const std::string& fileName, BoolCallback callback) = 0;
+    // Asks that the stored file be kept as it is now, under a name ending in
+    // `suffix` and the time, before the next commit replaces it (the data read
+    // from it held something the game could not use as it was). Handlers
+    // without files of their own ignore it.
+    virtual void KeepCopyBeforeNextCommit(const std::string& fileName, std::string_view suffix) {
+        (void)fileName;
+        (void)suffix;
+    }
 };
 
 // The handler's class name as log lines print it ("LocalSaveHandler").

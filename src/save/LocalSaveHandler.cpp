@@ -33,7 +33,18 @@ void LocalSaveHandler::Commit(const SaveData& data, const std::string& fileName)
 
 void LocalSaveHandler::SaveBinaryFile(const SaveDictionary& data, const std::string& fileName) {
     const std::string path = FilePath(fileName);
+    if (!writeRefusal_.empty())
+        throw WriteError("Stow - " + fileName + " is not written: " + writeRefusal_, writeRefusal_);
     const std::vector<std::uint8_t> bytes = nrbf::Encode(data);
+    if (!keepCopySuffix_.empty() && FileExists(path)) {
+        std::string copy = CopyAside(path, keepCopySuffix_);
+        if (copy.empty())
+            throw WriteError("cannot keep a copy of " + path + " before writing over it",
+                             "cannot keep a copy of " + fileName);
+        engine::Log::Warning(kTag, "Stow - {0} held values of another kind; kept as it was in {1}",
+                             fileName, BaseName(copy));
+    }
+    keepCopySuffix_.clear();
     bool keepBackup = true;
     if (moveAsideBeforeWrite_) {
         if (FileExists(path)) {
@@ -44,8 +55,15 @@ void LocalSaveHandler::SaveBinaryFile(const SaveDictionary& data, const std::str
         }
         keepBackup = false;  // the backup stays the last file known good
     }
-    WriteFileAtomically(path, bytes, keepBackup);
+    const std::string backupProblem = WriteFileAtomically(path, bytes, keepBackup);
+    if (!backupProblem.empty() && !backupProblemLogged_)
+        engine::Log::Error(kTag, "Stow - {0} saved without a backup: {1}", fileName, backupProblem);
+    backupProblemLogged_ = !backupProblem.empty();
     moveAsideBeforeWrite_ = false;
+}
+
+void LocalSaveHandler::KeepCopyBeforeNextCommit(const std::string&, std::string_view suffix) {
+    if (keepCopySuffix_.empty()) keepCopySuffix_ = suffix;
 }
 
 SaveData LocalSaveHandler::LoadBinaryFile(const std::string& fileName) const {
@@ -58,10 +76,25 @@ SaveData LocalSaveHandler::LoadBinaryFile(const std::string& fileName) const {
 std::optional<SaveData> LocalSaveHandler::ReadWithFallback(const std::string& fileName) {
     const std::string path = FilePath(fileName);
     const std::string backup = fileName + ".bak";
-    const bool mainExists = FileExists(path);
+    // Anything at the path counts: a folder there is not "no save yet".
+    const bool mainExists = PathExists(path);
     if (mainExists) {
         try {
+            if (!FileExists(path)) throw ReadError(path + " is not a file", "not a file");
             return LoadBinaryFile(fileName);
+        } catch (const ReadError& e) {
+            writeRefusal_ = fileName + " can't be read (" + e.reason() + ")";
+            engine::Log::Error(kTag,
+                               "Stow - {0}; it is left as it is and nothing is written this run",
+                               writeRefusal_);
+            // Play on from the backup if it reads; the pull still failed.
+            if (FileExists(FilePath(backup))) {
+                try {
+                    return LoadBinaryFile(backup);
+                } catch (const std::exception&) {
+                }
+            }
+            return std::nullopt;
         } catch (const std::exception& e) {
             std::string aside = MoveAside(path, ".corrupt");
             if (aside.empty()) {
@@ -90,12 +123,16 @@ std::optional<SaveData> LocalSaveHandler::ReadWithFallback(const std::string& fi
 
 void LocalSaveHandler::Pull(const std::string& fileName, PullCallback callback) {
     SaveData data;
+    if (int stale = RemoveStaleTemps(FilePath(fileName)); stale > 0)
+        engine::Log::Info(kTag, "Stow - removed {0} temporary files left by interrupted writes",
+                          stale);
+    writeRefusal_.clear();
     if (debugTempFailToLoad_) {
         lastPullResult_ = SaveHandlerPullResult(false);
         moveAsideBeforeWrite_ = true;
     } else if (auto read = ReadWithFallback(fileName)) {
         data = std::move(*read);
-        lastPullResult_ = SaveHandlerPullResult(true);
+        lastPullResult_ = SaveHandlerPullResult(writeRefusal_.empty());
     } else {
         lastPullResult_ = SaveHandlerPullResult(false);
     }

@@ -3,11 +3,19 @@
 // holding the save dictionary in the serializer's format.
 //
 // Writes are crash-safe (see SafeFile.h) and keep the previous good file as
-// "<name>.bak". A file that cannot be read is never deleted: a pull moves it
+// "<name>.bak". A file that fails to decode is never deleted: a pull moves it
 // aside as "<name>.corrupt-<UTC time>", logs why at error level and falls
 // back to the backup; with no readable backup the pull fails and the game
 // starts from its defaults. After a failed pull, the next write first moves
 // an existing file aside, so defaults never overwrite a save unread.
+//
+// A file that exists but cannot be opened or read (no permission, an I/O
+// error, a folder in its place) is left exactly as it is: the pull fails
+// (the backup's data, if it reads, is still delivered to play on) and every
+// commit of the run throws WriteError saying why, so the game plays on
+// without writing over a save it never saw.
+//
+// Each pull first removes temporary files that killed writes left behind.
 //
 // The editable mode pulls like the normal one and only skips writing.
 #pragma once
@@ -34,6 +42,7 @@ public:
     void Exists(const std::string& fileName, BoolCallback callback) override;
     // Deletes the file and its backup; the result says whether the file existed.
     void Delete(const std::string& fileName, BoolCallback callback) override;
+    void KeepCopyBeforeNextCommit(const std::string& fileName, std::string_view suffix) override;
 
     std::string FilePath(const std::string& fileName) const;
     void SaveBinaryFile(const SaveDictionary& data, const std::string& fileName);
@@ -50,6 +59,9 @@ private:
     SaveHandlerPullResult lastPullResult_;
     bool debugTempFailToLoad_ = false;
     bool moveAsideBeforeWrite_ = false;
+    std::string keepCopySuffix_;  // a copy to keep before the next write
+    std::string writeRefusal_;    // why this run must not write, if it must not
+    bool backupProblemLogged_ = false;
 };
 
 }  // namespace Brindlex::StowVault

@@ -1,6 +1,7 @@
 #include "save/SafeFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,33 @@ namespace {
 bool Fault(std::string_view step) { return safeFileFault && safeFileFault(step); }
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int err) {
-    throw WriteError(what + " " + path + " failed: " + std::strerror(err));
+    throw WriteError(what + " " + path + " failed: " + std::strerror(err), std::strerror(err));
+}
+
+[[noreturn]] void FailRead(const std::string& what, const std::string& path, int err) {
+    throw ReadError(what + " " + path + ": " + std::strerror(err), std::strerror(err));
+}
+
+std::string Base(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string UtcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    return stamp;
+}
+
+// "<path><suffix>-<UTC time>", with a counter if that name is taken.
+std::string FreeName(const std::string& path, std::string_view suffix) {
+    std::string base = path + std::string(suffix) + "-" + UtcStamp();
+    std::string target = base;
+    for (int n = 2; PathExists(target) && n < 1000; ++n) target = base + "-" + std::to_string(n);
+    return target;
 }
 
 std::string Folder(const std::string& path) {
@@ -74,23 +101,44 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, bool keepBackup) {
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+namespace {
+// Makes "<path>.bak" the file at `path`. Throws WriteError on failure; the
+// backup then holds what it held before.
+void KeepBackup(const std::string& path) {
+    if (Fault("backup")) Fail("keeping the backup of", path, EIO);
+    const std::string backup = path + ".bak";
+    const std::string backupTemp = backup + ".tmp-" + std::to_string(::getpid());
+    ::unlink(backupTemp.c_str());
+    if (::link(path.c_str(), backupTemp.c_str()) != 0) WriteSynced(backupTemp, ReadWholeFile(path));
+    if (::rename(backupTemp.c_str(), backup.c_str()) != 0) {
+        int err = errno;
+        ::unlink(backupTemp.c_str());
+        Fail("keeping the backup of", path, err);
+    }
+}
+}  // namespace
+
+std::string WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                bool keepBackup) {
     const std::string folder = Folder(path);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string temp = path + ".tmp-" + std::to_string(::getpid());
     WriteSynced(temp, bytes);
+    std::string backupProblem;
     try {
+        // The rename below is atomic on its own, so a backup that cannot be
+        // kept (a folder in its place) costs a spare copy, not the progress.
         if (keepBackup && FileExists(path)) {
-            if (Fault("backup")) Fail("keeping the backup of", path, EIO);
-            const std::string backup = path + ".bak";
-            const std::string backupTemp = backup + ".tmp-" + std::to_string(::getpid());
-            ::unlink(backupTemp.c_str());
-            if (::link(path.c_str(), backupTemp.c_str()) != 0) WriteSynced(backupTemp, ReadWholeFile(path));
-            if (::rename(backupTemp.c_str(), backup.c_str()) != 0) {
-                int err = errno;
-                ::unlink(backupTemp.c_str());
-                Fail("keeping the backup of", path, err);
+            try {
+                KeepBackup(path);
+            } catch (const WriteError& e) {
+                backupProblem = e.what();
             }
         }
         if (Fault("rename")) Fail("replacing", path, EIO);
@@ -100,15 +148,21 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         throw;
     }
     SyncFolder(folder);
+    return backupProblem;
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw StowError("cannot open " + path + ": " + std::strerror(errno));
+    if (fd < 0) FailRead("cannot open", path, errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
         ::close(fd);
-        throw StowError(path + " is not a regular file");
+        FailRead("cannot inspect", path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ReadError(path + " is not a regular file", "not a file");
     }
     constexpr off_t kMaxBytes = 64 << 20;  // far beyond any save; refuses to allocate for junk
     if (st.st_size > kMaxBytes) {
@@ -123,7 +177,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
         if (n < 0) {
             int err = errno;
             ::close(fd);
-            throw StowError("cannot read " + path + ": " + std::strerror(err));
+            FailRead("cannot read", path, err);
         }
         if (n == 0) break;  // shrank while reading
         done += static_cast<std::size_t>(n);
@@ -134,18 +188,49 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 std::string MoveAside(const std::string& path, std::string_view suffix) {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    std::string base = path + std::string(suffix) + "-" + stamp;
-    std::string target = base;
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(target, ec) && n < 1000; ++n) target = base + "-" + std::to_string(n);
+    const std::string target = FreeName(path, suffix);
     if (::rename(path.c_str(), target.c_str()) != 0) return {};
     SyncFolderRaw(Folder(path));
     return target;
+}
+
+std::string CopyAside(const std::string& path, std::string_view suffix) {
+    const std::string target = FreeName(path, suffix);
+    if (::link(path.c_str(), target.c_str()) != 0) {
+        try {
+            WriteSynced(target, ReadWholeFile(path));
+        } catch (const StowError&) {
+            return {};
+        }
+    }
+    SyncFolderRaw(Folder(path));
+    return target;
+}
+
+int RemoveStaleTemps(const std::string& path) {
+    const std::string folder = Folder(path);
+    const std::string base = Base(path);
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::string_view rest;
+        for (std::string_view prefix : {std::string_view(".tmp-"), std::string_view(".bak.tmp-")}) {
+            if (name.size() > base.size() + prefix.size() &&
+                name.compare(0, base.size(), base) == 0 &&
+                name.compare(base.size(), prefix.size(), prefix) == 0)
+                rest = std::string_view(name).substr(base.size() + prefix.size());
+        }
+        if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos ||
+            rest.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest)));
+        // A temp of another running copy of the game is that copy's to finish.
+        const bool alive = pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
+        if (!alive && ::unlink((folder + "/" + name).c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace Brindlex::StowVault

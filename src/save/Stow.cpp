@@ -1,5 +1,6 @@
 #include "save/Stow.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/core/Log.h"
@@ -10,6 +11,10 @@ namespace Brindlex::StowVault {
 namespace {
 constexpr std::string_view kTag = "save";
 constexpr std::int64_t kFirstCommitFrame = 5;
+// Retry pauses after failed commits, in frames: a failing disk is not asked
+// every frame, and a freed one is used again within about half a minute.
+constexpr int kFirstRetryDelay = 30;
+constexpr int kLongestRetryDelay = 30 * 64;
 
 struct State {
     bool logging = true;
@@ -20,6 +25,9 @@ struct State {
     bool isCommitDirty = false;
     int defaultSaveNumber = -1;
     engine::EventToken defaultSubscription;
+    std::string lastCommitError;
+    std::int64_t nextRetryFrame = 0;
+    int retryDelay = 0;
 };
 State& S() {
     static State s;
@@ -88,11 +96,25 @@ void Stow::CommitMarkDirty() {
 }
 
 bool Stow::IsCommitPending() { return S().isCommitDirty; }
+const std::string& Stow::LastCommitError() {
+    return S().lastCommitError;
+}
+
+void Stow::KeepCopyBeforeNextCommit(std::string_view suffix, int fileIndex) {
+    File(fileIndex).KeepCopyBeforeNextCommit(suffix);
+}
 
 void Stow::Update() {
     State& s = S();
     if (!s.isCommitDirty || s.isCommitDirtyFrame == Frame()) return;
-    if (Commit()) s.isCommitDirty = false;
+    if (Frame() < s.nextRetryFrame) return;
+    if (Commit()) {
+        s.isCommitDirty = false;
+    } else if (Frame() >= kFirstCommitFrame) {
+        s.retryDelay =
+            s.retryDelay == 0 ? kFirstRetryDelay : std::min(s.retryDelay * 2, kLongestRetryDelay);
+        s.nextRetryFrame = Frame() + s.retryDelay;
+    }
 }
 
 void Stow::Flush() {
@@ -105,23 +127,39 @@ bool Stow::Commit() {
     if (frame < kFirstCommitFrame) return false;
     if (s.logging) engine::Log::Info(kTag, "Stow - Commiting at frame {0}", frame);
     bool all = true;
+    std::string error;
     for (std::size_t i = 0; i < s.files.size(); ++i) {
         StowFile& file = *s.files[i];
+        std::string why;
         try {
             file.Commit();
             if (s.failing[i]) engine::Log::Info(kTag, "Stow - Commit of {0} succeeded again", file.FileName());
             s.failing[i] = false;
-        } catch (const std::exception& e) {
-            all = false;
+            continue;
+        } catch (const WriteError& e) {
+            why = e.reason();
             if (!s.failing[i])
-                engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying every frame: {1}", file.FileName(),
-                                   e.what());
-            s.failing[i] = true;
+                engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying later: {1}",
+                                   file.FileName(), e.what());
+        } catch (const std::exception& e) {
+            why = e.what();
+            if (!s.failing[i])
+                engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying later: {1}",
+                                   file.FileName(), e.what());
         } catch (...) {
-            all = false;
-            if (!s.failing[i]) engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying every frame", file.FileName());
-            s.failing[i] = true;
+            why = "unknown error";
+            if (!s.failing[i])
+                engine::Log::Error(kTag, "Stow - Commit of {0} failed, retrying later",
+                                   file.FileName());
         }
+        all = false;
+        s.failing[i] = true;
+        if (error.empty()) error = why.empty() ? "unknown error" : why;
+    }
+    s.lastCommitError = error;
+    if (all) {
+        s.retryDelay = 0;
+        s.nextRetryFrame = 0;
     }
     return all;
 }

@@ -13,13 +13,16 @@
 // current frame number; Update, once per frame, commits when a request is
 // pending from an earlier frame. Nothing is written before frame 5: a request
 // made then stays pending until it can be written. A failed commit keeps the
-// request pending, is logged once per run of failures, and is retried on the
-// next frame; every file is tried each time.
+// request pending, is logged once per run of failures, and is retried with a
+// growing pause (30 frames, doubling up to about half a minute) rather than
+// every frame; every file is tried each time. LastCommitError says why the
+// latest commit failed until one succeeds.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -88,6 +91,10 @@ public:
     static bool Commit();  // true if every file was written
     static void CommitMarkDirty();
     static bool IsCommitPending();
+    // The short reason the latest commit failed ("No space left on device"),
+    // or empty when it succeeded or none was tried.
+    static const std::string& LastCommitError();
+    static void KeepCopyBeforeNextCommit(std::string_view suffix, int fileIndex = -1);
     // Writes a pending request now (frame 5 or later), as at shutdown.
     static void Flush();
     // Forgets every file and returns to the initial state (not the subscribers).

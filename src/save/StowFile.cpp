@@ -167,6 +167,10 @@ void StowFile::ResolveRepetedPullByAcceptingNew() {
 
 // [SECTION] Commit
 
+void StowFile::KeepCopyBeforeNextCommit(std::string_view suffix) {
+    for (const auto& handler : saveHandlers_) handler->KeepCopyBeforeNextCommit(fileName_, suffix);
+}
+
 void StowFile::Commit() {
     if (!data_) return;
     const float now = engine::Time::realtimeSinceStartup();

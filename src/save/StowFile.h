@@ -69,6 +69,8 @@ public:
     // Stamps the data and hands it to every handler, each tried even when an
     // earlier one fails; the first failure is rethrown afterwards.
     void Commit();
+    // Passes the request on to every handler (see IStowFileSaveHandler).
+    void KeepCopyBeforeNextCommit(std::string_view suffix);
 
     template <class T>
     void Save(std::string_view key, T value) {

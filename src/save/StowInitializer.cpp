@@ -18,6 +18,7 @@ std::function<bool()> StowInitializer::deleteKeyPressed = [] { return false; };
 
 void StowInitializer::Awake() {
     instance_ = this;
+    unsavedAtExit_.clear();
     localHandler = std::make_shared<LocalSaveHandler>(false);
     auto file = std::make_shared<StowFile>(kMainFile, StowFile::Handlers{localHandler});
     Stow::Initialize(1, {file});
@@ -46,6 +47,7 @@ void StowInitializer::ClearAllSaves() {
 void StowInitializer::OnDestroy() {
     if (instance_ != this) return;
     Stow::Flush();
+    unsavedAtExit_ = Stow::IsCommitPending() ? Stow::LastCommitError() : std::string();
     Stow::Reset();
     instance_ = nullptr;
 }

@@ -4,11 +4,13 @@
 // logging off; late in every frame it lets Stow commit the saves of earlier
 // frames, and clears the saves when the Delete key goes down. When it is
 // destroyed (the scene ends) a pending commit is written and the registry is
-// emptied, so a new scene starts clean.
+// emptied, so a new scene starts clean; if that last write fails too, the
+// reason is kept in UnsavedAtExit for the program to tell the player.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "save/IStowFileSaveHandler.h"
@@ -31,6 +33,10 @@ public:
 
     std::shared_ptr<IStowFileSaveHandler> localHandler;
 
+    // Why the last progress of the ended scene never reached storage; empty
+    // when it did (or nothing was left to write).
+    static const std::string& UnsavedAtExit() { return unsavedAtExit_; }
+
 protected:
     void Awake() override;
     void LateUpdate() override;
@@ -38,6 +44,7 @@ protected:
 
 private:
     static inline StowInitializer* instance_ = nullptr;
+    static inline std::string unsavedAtExit_;
 };
 
 }  // namespace Brindlex::StowVault

@@ -4,10 +4,12 @@
 // and Value (any kind, null included).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "save/Errors.h"
 #include "save/Value.h"
@@ -56,6 +58,54 @@ T ValueAs(const Value& v, std::string_view key) {
             throw WrongKindError("value of \"" + std::string(key) + "\" is " + std::string(KindName(v.kind())) +
                                  ", not " + std::string(KindName(Typed<T>::kind)));
         return Typed<T>::From(v);
+    }
+}
+
+// A stored integer of another integer kind as T (std::int32_t or
+// std::uint64_t) when its value fits; nullopt for other kinds, values that do
+// not fit, and other T.
+template <class T>
+std::optional<T> FittingAs(const Value& v) {
+    if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint64_t>) {
+        bool isSigned = false;
+        switch (v.kind()) {
+            case ValueKind::SByte:
+            case ValueKind::Int16:
+            case ValueKind::Int32:
+            case ValueKind::Int64:
+                isSigned = true;
+                break;
+            case ValueKind::Byte:
+            case ValueKind::UInt16:
+            case ValueKind::UInt32:
+            case ValueKind::UInt64:
+                break;
+            default:
+                return std::nullopt;
+        }
+        const std::size_t size = FixedSize(v.kind());
+        const std::uint64_t bits = v.bits();
+        if (isSigned) {
+            // Sign-extend from the encoded size.
+            const int shift = 64 - static_cast<int>(size * 8);
+            const std::int64_t n = static_cast<std::int64_t>(bits << shift) >> shift;
+            if constexpr (std::is_same_v<T, std::int32_t>) {
+                if (n < INT32_MIN || n > INT32_MAX) return std::nullopt;
+                return static_cast<std::int32_t>(n);
+            } else {
+                if (n < 0) return std::nullopt;
+                return static_cast<std::uint64_t>(n);
+            }
+        }
+        if constexpr (std::is_same_v<T, std::int32_t>) {
+            if (bits > static_cast<std::uint64_t>(INT32_MAX)) return std::nullopt;
+            return static_cast<std::int32_t>(bits);
+        } else {
+            return bits;
+        }
+    } else {
+        (void)v;
+        return std::nullopt;
     }
 }
 

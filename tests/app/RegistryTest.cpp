@@ -2,6 +2,8 @@
 // with its fields under their own names.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
@@ -36,6 +38,101 @@ TEST(Registry, TheShippedDataLoads) {
     engine::Scene scene;
     engine::LoadScene("data", scene, registry);
     EXPECT_FALSE(scene.Roots().empty());
+}
+
+// Values of the right kind that the game cannot play with: one line naming
+// the file and the pointer, as for any other data fault.
+TEST(Registry, ValuesTheGameCannotPlayWithAreRefusedAtTheirPointer) {
+    struct Case {
+        const char* what;
+        const char* object;  // one object of the scene
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a billion particles",
+         R"({"components": [{"type": "ParticleSystem", "maxParticles": 1000000000}]})",
+         "test.json: /objects/0/components/0/maxParticles: expected from 0 to 100000 particles, "
+         "got 1000000000"},
+        {"a billion particles a second",
+         R"({"components": [{"type": "ParticleSystem", "rateOverTime": 1e9}]})",
+         "test.json: /objects/0/components/0/rateOverTime: expected from 0 to 100000 particles a "
+         "second, got 1e+09"},
+        {"a burst of a billion",
+         R"({"components": [{"type": "ParticleSystem", "bursts": [{"count": 5}, {"count": 1000000000}]}]})",
+         "test.json: /objects/0/components/0/bursts/1/count: expected from 0 to 100000 particles, "
+         "got 1000000000"},
+        {"a field of view of 0", R"({"components": [{"type": "Camera", "fieldOfView": 0}]})",
+         "test.json: /objects/0/components/0/fieldOfView: expected more than 0 and less than 180 "
+         "degrees, got 0"},
+        {"the near plane beyond the far one",
+         R"({"components": [{"type": "Camera", "nearClipPlane": 50, "farClipPlane": 10}]})",
+         "test.json: /objects/0/components/0/farClipPlane: expected beyond the near plane (50), "
+         "got 10"},
+        {"a scale of 0", R"({"children": [{"scale": [1, 0, 1]}]})",
+         "test.json: /objects/0/children/0/scale: expected a scale without a zero axis, got "
+         "[1,0,1]"},
+    };
+    // A level template's merge data, in the template's own file, with one
+    // field replaced.
+    auto merge = [](const std::string& field, const std::string& value) {
+        nlohmann::json data = nlohmann::json::parse(R"({"type": "MergeQueueData", "ranges": [],
+            "initialPrefabLevel": {"valueRange": {"min": 1, "max": 4}, "levelsRange": {"min": 1, "max": 10}, "initialPrice": 10},
+            "healthStep": {"valueRange": {"min": 10, "max": 40}, "levelsRange": {"min": 1, "max": 10}, "initialPrice": 10},
+            "incomeStep": {"valueRange": {"min": 1, "max": 5}, "levelsRange": {"min": 1, "max": 10}, "initialPrice": 10}})");
+        data[nlohmann::json::json_pointer(field)] = nlohmann::json::parse(value);
+        return R"({"templates": [{"name": "Level 1", "children": [{"name": "Data", "components": [)" +
+               data.dump() + "]}]}]}";
+    };
+    struct TemplateCase {
+        const char* what;
+        std::string file;
+        const char* message;
+    };
+    const TemplateCase templateCases[] = {
+        {"a negative health step", merge("/healthStep/valueRange/min", "-5"),
+         "data/templates/levels/level01.json: "
+         "/templates/0/children/0/components/0/healthStep/valueRange/min: expected from 0 to "
+         "1000000000, got -5"},
+        {"an income step of 1e38", merge("/incomeStep/valueRange/max", "1e38"),
+         "data/templates/levels/level01.json: "
+         "/templates/0/children/0/components/0/incomeStep/valueRange/max: expected from 0 to "
+         "1000000000, got 1e+38"},
+        {"no obstacle refills", merge("/obstaclesMaxRefillsCount", "0"),
+         "data/templates/levels/level01.json: "
+         "/templates/0/children/0/components/0/obstaclesMaxRefillsCount: expected at least 1 "
+         "refill, got 0"},
+        {"a negative obstacle cap", merge("/obstaclesMaxCount", "-1"),
+         "data/templates/levels/level01.json: "
+         "/templates/0/children/0/components/0/obstaclesMaxCount: expected 0 or more obstacles, "
+         "got -1"},
+        {"an upgrade ladder upside down", merge("/healthStep/levelsRange/max", "0"),
+         "data/templates/levels/level01.json: "
+         "/templates/0/children/0/components/0/healthStep/levelsRange/max: expected at least the "
+         "min (1), got 0"},
+    };
+    engine::ComponentRegistry registry;
+    RegisterComponents(registry);
+    auto load = [&](const std::string& templates, const std::string& scene) {
+        engine::Scene s;
+        engine::DataLoader loader(s, registry);
+        if (!templates.empty())
+            loader.AddTemplates("data/templates/levels/level01.json", templates);
+        loader.AddScene("test.json", scene);
+        try {
+            loader.Load();
+        } catch (const engine::DataError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load("", std::string(R"({"objects": [)") + c.object + "]}"), c.message);
+    }
+    for (const TemplateCase& c : templateCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(c.file, "{}"), c.message);
+    }
 }
 
 TEST(Registry, ImageFieldsDoNotClashWithTheComponentTypeKey) {

@@ -556,13 +556,52 @@ TEST(GameRun, AReplayWithAnotherSeedOrScreenThanItsRecordingIsRefused) {
     }
 }
 
-TEST(GameRun, TheBotGivesUpWithAReasonWhenTheDataHasNoLevel) {
-    const fs::path data = Scratch("data");
-    std::ofstream(data / "scene.json") << R"({"objects": [{"name": "Empty"}]})";
-    const Outcome run = Autoplay(data, Scratch("save"), 1, 1);
-    EXPECT_EQ(run.code, 1);
+TEST(GameRun, DataWithoutTheGamesSingletonsOrWithTwoOfOneIsRefused) {
+    const fs::path empty = Scratch("data");
+    std::ofstream(empty / "scene.json") << R"({"objects": [{"name": "Empty"}]})";
+    const Outcome run = Autoplay(empty, Scratch("save"), 1, 1);
+    EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("--autoplay: stuck: the scene has no LevelController"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "forgefall: " + (empty / "scene.json").string() +
+                           ": the scene needs exactly one StowInitializer component, and has 0\n");
+    struct Case {
+        const char* type;
+        int copies;
+    };
+    const Case cases[] = {{"StowInitializer", 0}, {"StowPuller", 0},      {"GameManager", 0},
+                          {"LevelController", 0}, {"LevelController", 2}, {"PlayerController", 0},
+                          {"InputController", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " x" + std::to_string(c.copies));
+        const fs::path data = EditedFixture(
+            std::string("singleton-") + c.type + std::to_string(c.copies),
+            [&](const fs::path& dir) {
+                json scene = ReadJson(dir / "scene.json");
+                json copy;
+                for (json& object : scene["objects"]) {
+                    json kept = json::array();
+                    for (const json& component : object.value("components", json::array())) {
+                        if (component.value("type", "") == c.type)
+                            copy = {{"name", "Second"}, {"components", {component}}};
+                        if (component.value("type", "") != c.type || c.copies > 0)
+                            kept.push_back(component);
+                    }
+                    object["components"] = kept;
+                }
+                ASSERT_FALSE(copy.is_null()) << "the fixture has no " << c.type;
+                if (c.copies == 2) scene["objects"].push_back(copy);
+                std::ofstream(dir / "scene.json") << scene.dump(2);
+            });
+        const Outcome refused = Game({"--headless", "--frames", "1", "--data-dir", data.string(),
+                                      "--save-dir", Scratch("save").string()});
+        EXPECT_EQ(refused.code, 2) << refused.err;
+        // Components that missed their partner may have warned while waking; the
+        // refusal is the last line.
+        const std::string line = "forgefall: " + (data / "scene.json").string() +
+                                 ": the scene needs exactly one " + c.type + " component, and has " +
+                                 std::to_string(c.copies) + "\n";
+        EXPECT_TRUE(refused.err.ends_with(line)) << refused.err;
+    }
 }
 
 TEST(GameRun, TheBotGivesUpWithAReasonWhenItsDragsNeverReachTheItems) {
@@ -617,6 +656,161 @@ TEST(GameRun, ABrokenDataFileRefusesToStartNamingTheFileAndTheJsonPath) {
         const std::string where = "forgefall: " + (data / c.file).string() + ": " + c.pointer + ": ";
         EXPECT_TRUE(run.err.starts_with(where)) << run.err << "\nexpected it to start with " << where;
         EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+    }
+}
+
+// [SECTION] Disk faults
+
+// The last line the program wrote to stderr.
+std::string LastLine(const std::string& err) {
+    std::string text = err;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    auto nl = text.rfind('\n');
+    return nl == std::string::npos ? text : text.substr(nl + 1);
+}
+
+TEST(GameRun, ASaveThatCannotBeWrittenOrReadIsLeftAsItIsAndTheExitSaysSo) {
+    // Permissions do not stop root, so the game then runs as nobody.
+    const bool root = ::geteuid() == 0;
+    if (root && std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP()
+            << "running as root without setpriv: cannot run the game as an unprivileged user";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& dir)> arrange;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a read-only folder", [](const fs::path& dir) { fs::permissions(dir, fs::perms(0555)); },
+         "Permission denied"},
+        {"a file without read permission",
+         [](const fs::path& dir) {
+             fs::permissions(dir / "main.stw", fs::perms::owner_write);
+             fs::permissions(dir, fs::perms(0777));
+         },
+         "main.stw can't be read (Permission denied)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = Scratch("save");
+        const Outcome w = RunProgram(
+            FORGEFALL_STOW_PROGRAM,
+            {"write", (dir / "main.stw").string(), "CurrentLevel=int:7", "GemsAmount=ulong:90"});
+        ASSERT_EQ(w.code, 0) << w.err;
+        const std::string before = ReadFile(dir / "main.stw");
+        c.arrange(dir);
+        std::vector<std::string> args = {FORGEFALL_PROGRAM, "--headless", "--autoplay",
+                                         "--levels",        "2",          "--save-dir",
+                                         dir.string(),      "--data-dir", kShipped.string()};
+        if (root)
+            args.insert(args.begin(),
+                        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        const Outcome run =
+            RunProgram(args.front(), std::vector<std::string>(args.begin() + 1, args.end()));
+        fs::permissions(dir, fs::perms(0755));
+        fs::permissions(dir / "main.stw", fs::perms(0644));
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_EQ(LastLine(run.err),
+                  std::string("forgefall: the latest progress was not saved: ") + c.reason);
+        EXPECT_EQ(ReadFile(dir / "main.stw"), before);
+        EXPECT_EQ(Save(dir).at("CurrentLevel"), "7");
+        for (auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+    }
+}
+
+TEST(GameRun, AFolderInPlaceOfTheSaveIsLeftAloneAndASaveDirThatIsAFileIsRefused) {
+    const fs::path dir = Scratch("save");
+    fs::create_directory(dir / "main.stw");
+    const Outcome run = Autoplay(kShipped, dir, 1, 0);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(LastLine(run.err),
+              "forgefall: the latest progress was not saved: main.stw can't be read (not a file)");
+    EXPECT_TRUE(fs::is_directory(dir / "main.stw"));
+
+    const fs::path file = dir / "plain-file";
+    std::ofstream(file) << "x";
+    const Outcome refused = Game({"--headless", "--frames", "1", "--save-dir", file.string()});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err, "forgefall: --save-dir: " + file.string() + " is not a folder\n");
+}
+
+// Faults that only show once the scene exists (a level template's grid and
+// ladder, materials, obstacles, rewards) are named in the file the faulty
+// component came from, a level template's own among them, at the field's pointer.
+TEST(GameRun, FaultsSeenOnceTheSceneExistsNameTheirFileAndPointer) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(json&)> edit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a ladder entry that covers no level", "templates/items.json",
+         [](json& t) {
+             t["templates"][6]["components"][0]["ranges"][1]["levelsRange"] = {{"min", 9},
+                                                                               {"max", 1}};
+         },
+         "/templates/6/components/0/ranges/1/levelsRange: min 9 is above max 1, so the entry "
+         "covers no level"},
+        {"a level without columns", "templates/level-a.json",
+         [](json& t) { t["templates"][0]["components"][0]["gridColumns"] = nullptr; },
+         "/templates/0/components/0/gridColumns: missing; a level needs at least one column"},
+    };
+    // On a copy of the shipped data, whose levels have columns and renderers.
+    const Case shipped[] = {
+        {"an unknown material", "templates/levels/level01.json",
+         [](json& t) {
+             t["templates"][0]["children"][0]["components"][0]["material"] = "Unobtainium";
+         },
+         "/templates/0/children/0/components/0/material: unknown material \"Unobtainium\"; a "
+         "MaterialCatalog must define it"},
+        {"every column empty", "templates/levels/level01.json",
+         [](json& t) {
+             for (json& column : t["templates"][0]["children"][4]["children"])
+                 column["children"] = json::array();
+         },
+         "/templates/0/components/0/gridColumns: every column is empty; a level needs a block to "
+         "fall through"},
+    };
+    const Case fixture[] = {
+        {"an axe as an obstacle", "templates/items.json",
+         [](json& t) {
+             t["templates"][6]["components"][0]["obstacles"][0] = {{"template", "Sword"}};
+         },
+         "/templates/6/components/0/obstacles/0: template \"Sword\" has no Obstacle component, so "
+         "it cannot stand in a cell"},
+        {"a negative reward", "scene.json",
+         [](json& t) {
+             t["objects"][4]["components"][0]["levelReward"] = {{"min", -1}, {"max", 5}};
+         },
+         "/objects/4/components/0/levelReward: min is -1; an amount cannot be negative"},
+    };
+    std::vector<std::pair<const Case*, bool>> all;
+    for (const Case& c : cases) all.emplace_back(&c, false);
+    for (const Case& c : fixture) all.emplace_back(&c, false);
+    for (const Case& c : shipped) all.emplace_back(&c, true);
+    for (auto [cp, onShipped] : all) {
+        const Case& c = *cp;
+        SCOPED_TRACE(c.what);
+        auto edit = [&](const fs::path& dir) {
+            json t = ReadJson(dir / c.file);
+            c.edit(t);
+            std::ofstream(dir / c.file) << t.dump(2);
+        };
+        fs::path data;
+        if (onShipped) {
+            data = Scratch(std::string("shipped-") + c.what) / "data";
+            fs::copy(kShipped, data, fs::copy_options::recursive);
+            edit(data);
+        } else {
+            data = EditedFixture(std::string("template-") + c.what, edit);
+        }
+        const Outcome run = Game({"--headless", "--frames", "1", "--data-dir", data.string(),
+                                  "--save-dir", Scratch("save").string()});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, "forgefall: " + (data / c.file).lexically_normal().generic_string() +
+                               ": " + c.message + "\n");
     }
 }
 

@@ -100,23 +100,39 @@ struct BadFile {
 TEST(Recording, ABrokenFileIsRefusedNamingTheLine) {
     const std::vector<BadFile> cases = {
         {"an empty file", "", "run.txt: empty; not a forgefall input recording"},
-        {"another kind of file", "{\"objects\": []}\n", "run.txt:1: not a forgefall input recording"},
+        {"another kind of file", "{\"objects\": []}\n",
+         "run.txt:1: not a forgefall input recording"},
         {"a newer format", "forgefall-input 2\n", "run.txt:1: not a forgefall input recording"},
-        {"a seed that is no number", "forgefall-input 1\nseed x\n", "run.txt:2: expected \"seed N\""},
-        {"a zero step", "forgefall-input 1\nseed 1\ndelta 0\n", "run.txt:3: expected \"delta SECONDS\""},
+        {"a seed that is no number", "forgefall-input 1\nseed x\n",
+         "run.txt:2: expected \"seed N\""},
+        {"a zero step", "forgefall-input 1\nseed 1\ndelta 0\n",
+         "run.txt:3: expected \"delta SECONDS\""},
         {"no seed", "forgefall-input 1\ndelta real\n0 end\n", "run.txt: no \"seed\" line"},
         {"a move without its y", kHeader + "5 move 1\n", "run.txt:4: expected \"move X Y\""},
-        {"a point that is not finite", kHeader + "5 move nan 2\n", "run.txt:4: expected \"move X Y\""},
-        {"frames going back", kHeader + "7 move 1 2\n5 move 1 2\n", "run.txt:5: frame 5 comes after frame 7"},
-        {"a negative frame", kHeader + "-1 move 1 2\n", "run.txt:4: expected a frame number, got \"-1\""},
-        {"an unknown touch phase", kHeader + "3 touch 1 hover 1 2\n", "run.txt:4: unknown touch phase \"hover\""},
-        {"an unknown key", kHeader + "3 key 9999 down\n", "run.txt:4: expected \"key CODE down|up\""},
+        {"a point that is not finite", kHeader + "5 move nan 2\n",
+         "run.txt:4: expected \"move X Y\""},
+        {"frames going back", kHeader + "7 move 1 2\n5 move 1 2\n",
+         "run.txt:5: frame 5 comes after frame 7"},
+        {"a negative frame", kHeader + "-1 move 1 2\n",
+         "run.txt:4: expected a frame number from 0 to 10000000000, got \"-1\""},
+        {"a frame past any run", kHeader + "9223372036854775807 end\n",
+         "run.txt:4: expected a frame number from 0 to 10000000000"},
+        {"an unknown touch phase", kHeader + "3 touch 1 hover 1 2\n",
+         "run.txt:4: unknown touch phase \"hover\""},
+        {"an unknown key", kHeader + "3 key 9999 down\n",
+         "run.txt:4: expected \"key CODE down|up\""},
         {"an unknown action", kHeader + "3 do dance\n", "run.txt:4: unknown action \"dance\""},
-        {"a screen without its height", kHeader + "screen 540\n", "run.txt:4: expected \"screen WIDTH HEIGHT\" in pixels"},
-        {"an empty screen", kHeader + "screen 0 960\n", "run.txt:4: expected \"screen WIDTH HEIGHT\" in pixels"},
+        {"a screen without its height", kHeader + "screen 540\n",
+         "run.txt:4: expected \"screen WIDTH HEIGHT\" in pixels"},
+        {"an empty screen", kHeader + "screen 0 960\n",
+         "run.txt:4: expected \"screen WIDTH HEIGHT\" in pixels"},
+        {"a screen larger than --size allows", kHeader + "screen 540 100000\n",
+         "run.txt:4: expected \"screen WIDTH HEIGHT\" in pixels, each from 64 to 8192"},
         {"an unknown event", kHeader + "3 wiggle\n", "run.txt:4: unknown event \"wiggle\""},
-        {"a cut recording", kHeader + "3 move 1 2\n", "run.txt: no end line; the recording was cut short"},
-        {"lines after the end", kHeader + "9 end\n10 move 1 2\n", "run.txt:5: nothing may follow the end line"},
+        {"a cut recording", kHeader + "3 move 1 2\n",
+         "run.txt: no end line; the recording was cut short"},
+        {"lines after the end", kHeader + "9 end\n10 move 1 2\n",
+         "run.txt:5: nothing may follow the end line"},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,6 +140,12 @@ TEST(Recording, ABrokenFileIsRefusedNamingTheLine) {
         EXPECT_FALSE(ParseRecording(c.text, "run.txt", error));
         EXPECT_TRUE(error.starts_with(c.error)) << error;
     }
+}
+
+TEST(Recording, AnEndlessFileIsRefusedAtTheSizeCapNotReadUntilMemoryRunsOut) {
+    std::string error;
+    EXPECT_FALSE(forgefall::LoadRecording("/dev/zero", error));
+    EXPECT_EQ(error, "/dev/zero: larger than 64 MiB, more than any recording can be");
 }
 
 }  // namespace

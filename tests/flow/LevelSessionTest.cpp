@@ -10,12 +10,14 @@
 #include <sstream>
 
 #include "effects/ParticlesController.h"
+#include "effects/VibrationController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/Application.h"
+#include "engine/platform/Haptics.h"
 #include "engine/render/ParticleSystem.h"
 #include "flow/FlowFixture.h"
-#include "effects/VibrationController.h"
-#include "engine/platform/Haptics.h"
+#include "save/SafeFile.h"
+#include "save/nrbf/Codec.h"
 
 using Brindlex::StowVault::Stow;
 
@@ -417,6 +419,71 @@ TEST_F(LevelSessionTest, AnUnreadableSavedValueIsLoggedAndTheDefaultsApply) {
     EXPECT_EQ(game.wallet->GemsAmount(), 0u);
     EXPECT_TRUE(log.Contains("\"CurrentLevel\" is unreadable"));
     EXPECT_TRUE(log.Contains("\"GemsAmount\" is unreadable"));
+}
+
+TEST_F(LevelSessionTest, IntegersOfAnotherKindAreReadWhenTheyFitAndTheFileIsKeptAsItWas) {
+    {
+        Game seed(2);
+        seed.Frames(1);
+        Stow::Save("GemsAmount", std::int64_t{1000});
+        Stow::Save("CurrentLevel", std::int64_t{4});
+        Stow::Save("currentLevelsIndex", std::string("one"));
+        seed.Frames(6);
+    }
+    Stow::Reset();
+    {
+        Game game(2);
+        game.Frames(1);
+        EXPECT_EQ(game.wallet->GemsAmount(), 1000u);
+        EXPECT_EQ(game.controller->CurrentLevel(), 4);
+        game.wallet->IncreaseGems(5);
+        game.wallet->SaveGems();  // so the file is written over
+        game.Frames(6);
+        EXPECT_TRUE(log.Contains("\"GemsAmount\" is Int64, not UInt64; read as 1000"));
+    }
+    std::vector<std::string> kept;
+    for (auto& n : dir.Names())
+        if (n.rfind("main.stw.kind-", 0) == 0) kept.push_back(n);
+    ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(dir.Names());
+    auto original =
+        Brindlex::StowVault::nrbf::Decode(Brindlex::StowVault::ReadWholeFile(dir / kept[0]));
+    EXPECT_EQ(original.Find("GemsAmount")->kind(), Brindlex::StowVault::ValueKind::Int64);
+    EXPECT_EQ(original.Find("currentLevelsIndex")->text(), "one");
+    auto now =
+        Brindlex::StowVault::nrbf::Decode(Brindlex::StowVault::ReadWholeFile(dir / "main.stw"));
+    EXPECT_EQ(now.Find("GemsAmount")->AsUInt64(), 1005u);
+}
+
+TEST_F(LevelSessionTest, TheLevelNumberStaysBetweenOneAndTheLastBeforeOverflow) {
+    struct Case {
+        std::int32_t stored;
+        int loaded;
+        int next;
+    };
+    const Case cases[] = {{2147483647, 2147483646, 2147483646},
+                          {2147483646, 2147483646, 2147483646},
+                          {0, 1, 2},
+                          {-5, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        {
+            Game seed(2);
+            seed.Frames(1);
+            Stow::Save("CurrentLevel", c.stored);
+            seed.Frames(6);
+        }
+        Stow::Reset();
+        Game game(2);
+        game.Frames(1);
+        EXPECT_EQ(game.controller->CurrentLevel(), c.loaded);
+        game.controller->ReachFinish({0, -10, 0});
+        game.Seconds(2.5f);
+        game.controller->ResetLevel();
+        EXPECT_EQ(game.controller->CurrentLevel(), c.next);
+        EXPECT_EQ(Stow::Load<std::int32_t>("CurrentLevel"), c.next);
+        game.Frames(6);
+        Stow::Reset();
+    }
 }
 
 }  // namespace

@@ -165,5 +165,21 @@ TEST_F(BlockTest, AStemSmashedByTheItemPlaysItsHitsAndShowsTheWhiteGoldText) {
     EXPECT_EQ(scoreTexts[0].position, Vec3(0, 6, -1.5f));
 }
 
+// A block already smashed (its object lives on until the end of the frame, or
+// longer for a plain block) no longer hurts the item that meets it.
+TEST_F(BlockTest, ABlockAlreadySmashedCostsTheItemNoHealth) {
+    Block& smashed = MakeBlock(Kind::Plain, 5, 3, "Smashed");
+    MakeBlock(Kind::Plain, 3, 2, "Whole");
+    Axe& axe = MakeItem(10, {0, 8, 0});
+    const float before = axe.Health();
+    Frames(1);
+    smashed.Destroy();
+    ASSERT_TRUE(smashed.gameObject().activeInHierarchy());
+    axe.StartFall();
+    ASSERT_TRUE(RunUntil([&] { return axe.Health() < before; }, 300));
+    Frames(2);
+    EXPECT_EQ(axe.Health(), before - 2) << "only the whole block costs health";
+}
+
 }  // namespace
 }  // namespace itemstest

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <random>
 
@@ -313,6 +314,25 @@ std::vector<BrokenCase> BrokenCases() {
         cases.push_back({"nesting too deep", s.b, "nested deeper"});
     }
     cases.push_back({"too many records", real, "more than 10 records", DecodeLimits{10, 1u << 20, 64}});
+    {
+        // A run of nulls fills a million slots from five bytes; the primitive
+        // array after it only pays for the bytes the slots are checked against.
+        constexpr int kSlots = 1 << 20;
+        Bytes s;
+        s.header().u8(16).i32(1).i32(kSlots).u8(14).i32(kSlots);
+        s.u8(15).i32(2).i32(kSlots).u8(2);
+        s.b.resize(s.b.size() + kSlots, 7);
+        s.end();
+        cases.push_back({"nulls that need more memory than the file allows", s.b,
+                         "decoding would need more than"});
+        // Byte arrays are checked and skipped, never stored slot by slot.
+        Bytes bytes;
+        bytes.header().u8(15).i32(1).i32(kSlots).u8(2);
+        bytes.b.resize(bytes.b.size() + kSlots, 7);
+        bytes.end();
+        cases.push_back({"a big byte array as the root", bytes.b, "root is not a dictionary",
+                         DecodeLimits{1u << 20, 1u << 20, 64, 1, 4096}});
+    }
     std::mt19937 rng(20261222);
     for (int i = 0; i < 40; ++i) {
         std::vector<std::uint8_t> junk(1 + rng() % 600);
@@ -337,6 +357,44 @@ TEST(Codec, BrokenFilesAreTypedErrorsNamingWhereAndWhat) {
                 EXPECT_NE(e.message().find(c.message), std::string::npos) << e.what();
             }
         }
+    }
+}
+
+TEST(Codec, LengthPrefixesChangeWidthAt128And16384Bytes) {
+    struct Case {
+        std::size_t length;
+        std::vector<std::uint8_t> prefix;
+    };
+    const Case cases[] = {{127, {0x7F}},
+                          {128, {0x80, 0x01}},
+                          {16383, {0xFF, 0x7F}},
+                          {16384, {0x80, 0x80, 0x01}},
+                          {300000, {0xE0, 0xA7, 0x12}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string key(c.length, 'k');
+        SaveDictionary d;
+        d.Set(key, Value(1));
+        const std::vector<std::uint8_t> bytes = Encode(d);
+        std::vector<std::uint8_t> expected = c.prefix;
+        expected.insert(expected.end(), key.begin(), key.end());
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), expected.begin(), expected.end()),
+                  bytes.end());
+        SaveDictionary back = Decode(bytes);
+        ASSERT_NE(back.Find(key), nullptr);
+        // The reader takes the same prefix: a string written by hand decodes.
+        Bytes s;
+        s.header()
+            .dictionary(1, 3)
+            .comparer()
+            .pairArray(1)
+            .firstPair(-4)
+            .string(5, key)
+            .u8(8)
+            .u8(8)
+            .i32(9)
+            .end();
+        EXPECT_EQ(Decode(s.b).Find(key)->AsInt32(), 9);
     }
 }
 

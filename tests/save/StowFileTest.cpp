@@ -116,6 +116,25 @@ TEST_F(StowFileTest, CommitsAddTheRunningTimeToTheStamp) {
     EXPECT_EQ(handlers[0]->commits, 2);
 }
 
+// A save from earlier runs, pulled late in this one: each commit adds only the
+// time since the previous commit of this run to the stamp it finds.
+TEST_F(StowFileTest, CommitsContinueAPulledStampByTheTimeBetweenCommits) {
+    scene.clock().realtime = 10.0;
+    StowFile& f = Make({100});
+    f.Pull();
+    scene.clock().realtime = 12.0;
+    f.Commit();
+    EXPECT_EQ(f.Load<float>("StowCommitTimestamp"), 112.0f)
+        << "the first commit adds the whole run so far";
+    scene.clock().realtime = 15.0;
+    f.Commit();
+    EXPECT_EQ(f.Load<float>("StowCommitTimestamp"), 115.0f);
+    f.Save("StowCommitTimestamp", 200.0f);  // what the data holds now counts, not the pulled copy
+    scene.clock().realtime = 16.0;
+    f.Commit();
+    EXPECT_EQ(handlers[0]->lastCommitted.Find("StowCommitTimestamp")->AsSingle(), 201.0f);
+}
+
 TEST_F(StowFileTest, EveryHandlerIsTriedWhenOneCannotWrite) {
     StowFile& f = Make({-1, -1});
     f.Pull();

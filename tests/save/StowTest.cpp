@@ -90,21 +90,54 @@ TEST_F(StowTest, RemovalsAndSavesWithoutAutoCommitRequestNothing) {
     EXPECT_TRUE(Stow::KeyExists("b"));
 }
 
-TEST_F(StowTest, AFailingCommitIsLoggedOncePerStreakAndRetriedEveryFrame) {
+TEST_F(StowTest, AFailingCommitIsLoggedOnceAndRetriedWithGrowingPausesUntilItSucceeds) {
     engine::LogCapture log;
     handlers[0]->failCommit = true;
     AtFrame(10);
     Stow::Save("a", 1);
-    for (int frame = 11; frame < 14; ++frame) {
+    std::vector<int> tries;  // frames at which the files were tried
+    for (int frame = 11; frame < 200; ++frame) {
         AtFrame(frame);
+        const int before = handlers[1]->commits;
         Stow::Update();
+        if (handlers[1]->commits != before)
+            tries.push_back(frame);  // the other file is tried each time
     }
+    EXPECT_EQ(tries, (std::vector<int>{11, 41, 101}));
     EXPECT_EQ(log.Count("Stow - Commit of file0 failed"), 1u);
-    EXPECT_EQ(handlers[1]->commits, 3);  // the other file is tried every time
     EXPECT_TRUE(Stow::IsCommitPending());
-    handlers[0]->failCommit = false;
-    AtFrame(14);
+    EXPECT_EQ(Stow::LastCommitError(), "disk full");
+    // A new save does not cut the pause short.
+    Stow::Save("a", 2);
+    AtFrame(200);
     Stow::Update();
+    EXPECT_EQ(handlers[1]->commits, 3);
+    handlers[0]->failCommit = false;
+    AtFrame(221);
+    Stow::Update();
+    EXPECT_EQ(Writes(), 1);
+    EXPECT_EQ(handlers[0]->lastCommitted.Find("a")->AsInt32(), 2);
+    EXPECT_FALSE(Stow::IsCommitPending());
+    EXPECT_EQ(Stow::LastCommitError(), "");
+    // After a success the next failure is retried soon again.
+    handlers[0]->failCommit = true;
+    Stow::Save("a", 3);
+    AtFrame(222);
+    Stow::Update();
+    AtFrame(252);
+    Stow::Update();
+    EXPECT_EQ(handlers[1]->commits, 6);
+}
+
+TEST_F(StowTest, FlushAtTheEndTriesAtOnceWhateverThePause) {
+    handlers[0]->failCommit = true;
+    AtFrame(10);
+    Stow::Save("a", 1);
+    AtFrame(11);
+    Stow::Update();
+    handlers[0]->failCommit = false;
+    AtFrame(12);
+    Stow::Flush();
     EXPECT_EQ(Writes(), 1);
     EXPECT_FALSE(Stow::IsCommitPending());
 }

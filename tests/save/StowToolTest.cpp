@@ -81,11 +81,11 @@ TEST_F(StowToolTest, BadArgumentsPrintOneLineAndWriteNothing) {
     }
 }
 
-TEST_F(StowToolTest, AnUnreadableFileIsOneLineAndExitOne) {
+TEST_F(StowToolTest, AnUnreadableFileIsOneLineAndExitTwo) {
     std::ofstream(file, std::ios::binary) << std::string("\0\1\0\0\0", 5);
     for (const std::string& path : {file, dir / "missing.stw"}) {
         Result r = Tool({"dump", path});
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(r.out.empty());
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
         EXPECT_NE(r.err.find(path), std::string::npos);

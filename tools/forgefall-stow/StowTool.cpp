@@ -44,7 +44,7 @@ int Dump(const std::string& path, std::ostream& out, std::ostream& err) {
         data = sv::nrbf::Decode(sv::ReadWholeFile(path));
     } catch (const std::exception& e) {
         err << "forgefall-stow: " << path << ": " << e.what() << "\n";
-        return 1;
+        return 2;
     }
     auto entries = data.Entries();
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; });

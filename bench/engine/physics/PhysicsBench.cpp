@@ -1,5 +1,7 @@
 // Costs of the physics world in the shapes the game gives it: a burst of
-// shards among trigger blocks, a level at rest, and sphere casts.
+// shards among trigger blocks, a level at rest, sphere casts, and loading a
+// column of many blocks (each a collider with a kinematic body), which must
+// grow linearly with the count.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -134,3 +136,21 @@ void BM_SphereCast_200Colliders(benchmark::State& state) {
 BENCHMARK(BM_SphereCast_200Colliders);
 
 }  // namespace
+
+// A column of N blocks built as a level load builds it: each block's collider
+// first, then its body, which attaches to that collider. The time per block
+// stays flat from 1,000 to 20,000 when attaching is constant time.
+void BM_LoadColumnOfBlocks(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Scene scene;
+        scene.Service<PhysicsWorld>();
+        for (int i = 0; i < count; ++i) {
+            GameObject& go = MakeBox(scene, {0, static_cast<float>(-i), 0}, {1, 1, 1}, true);
+            go.AddComponent<Rigidbody>().isKinematic = true;
+        }
+        benchmark::DoNotOptimize(scene.ObjectCount());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LoadColumnOfBlocks)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);

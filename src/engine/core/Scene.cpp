@@ -59,9 +59,21 @@ Scene::Scene() : previousCurrent_(gCurrent) {
 Scene::~Scene() {
     tearingDown_ = true;
     gCurrent = this;
-    for (auto& go : objects_)
-        if (!go->transform().parent()) Destroy(*go);
-    ProcessDestroyed();
+    // A destructor must not throw: when memory has run out (the usual reason
+    // a scene is torn down early), OnDisable/OnDestroy may fail to allocate.
+    // The callbacks are then skipped and the objects freed as they are.
+    try {
+        for (auto& go : objects_)
+            if (!go->transform().parent()) Destroy(*go);
+        ProcessDestroyed();
+    } catch (...) {
+        try {
+            Log::Error("scene",
+                       "tearing the scene down failed (out of memory?); objects freed without "
+                       "their OnDestroy");
+        } catch (...) {
+        }
+    }
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();

@@ -11,6 +11,11 @@
 // In a data file a component is {"type": "<kTypeName>", "enabled": bool,
 // <field>: <value>...}; "type" and "enabled" are reserved, every other key
 // must be a field of the type.
+//
+// Values of the right kind can still be out of the range a type can work
+// with (a field of view of 0, a million particles). A type that says so has
+// a public `DataProblems()` returning {field, problem} pairs for the values
+// just read; the first one refuses the load at that field's pointer.
 #pragma once
 
 #include <cassert>
@@ -19,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/data/JsonReader.h"
@@ -46,6 +52,20 @@ public:
         type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
         type.read = [](JsonReader& r, const Json& j, Component& c) {
             detail::ReadFields(r, j, static_cast<T&>(c), T::kTypeName, {"type", "enabled"});
+            if constexpr (requires(const T& t) { t.DataProblems(); }) {
+                // The field may be a path inside it ("bursts/0/count"); the
+                // failure ends the read, so the pushes need no pops.
+                for (const auto& [field, problem] : static_cast<const T&>(c).DataProblems()) {
+                    std::string_view rest = field;
+                    while (!rest.empty()) {
+                        const auto slash = rest.find('/');
+                        r.Push(rest.substr(0, slash));
+                        rest = slash == std::string_view::npos ? std::string_view{}
+                                                               : rest.substr(slash + 1);
+                    }
+                    r.Fail(problem);
+                }
+            }
         };
         auto [it, added] = types_.emplace(std::string(T::kTypeName), type);
         assert((added || it->second.create == type.create) &&

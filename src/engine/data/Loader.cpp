@@ -95,6 +95,13 @@ Json Parse(const std::string& file, const std::string& text) {
             at = at == std::string::npos ? 0 : at + 2;
         }
         throw DataError(file + ": " + what.substr(at));
+    } catch (const Json::out_of_range& e) {
+        // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+        std::string what = e.what();
+        std::size_t at = what.find("] ");
+        throw DataError(file + ": " + (at == std::string::npos ? what : what.substr(at + 2)));
+    } catch (const Json::exception& e) {
+        throw DataError(file + ": " + e.what());
     }
 }
 
@@ -153,8 +160,31 @@ struct DataLoader::Session {
     std::vector<GameObject*> sceneRoots;
     static constexpr int kMaxDepth = 200;
     int depth = 0;
+    std::size_t objectsBuilt = 0;
 
-    Session(Scene& s, const ComponentRegistry& r) : scene(s), registry(r) {}
+    void CountObjects(JsonReader& r, std::size_t n) {
+        objectsBuilt += n;
+        if (objectsBuilt > kMaxLoadedObjects)
+            r.Fail("the load would build more than " + std::to_string(kMaxLoadedObjects) +
+                   " objects (do templates include each other over and over?)");
+    }
+    static std::size_t TreeSize(const GameObject& root) {
+        std::size_t n = 0;
+        std::vector<const Transform*> todo{&root.transform()};
+        while (!todo.empty()) {
+            const Transform* t = todo.back();
+            todo.pop_back();
+            ++n;
+            for (const Transform* c : t->children()) todo.push_back(c);
+        }
+        return n;
+    }
+
+    DataOrigins& origins;
+    std::vector<const Component*> recorded;  // forgotten again if the load fails
+
+    Session(Scene& s, const ComponentRegistry& r)
+        : scene(s), registry(r), origins(s.Service<DataOrigins>()) {}
 
     void Reset() {
         for (auto& s : sources) s.root = Json();
@@ -166,6 +196,7 @@ struct DataLoader::Session {
         building.clear();
         sceneRoots.clear();
         depth = 0;
+        objectsBuilt = 0;
     }
 
     // [SECTION] Objects
@@ -214,6 +245,8 @@ struct DataLoader::Session {
         Optional(r, j, "scale", [&](const Json& v) {
             Vec3 s{1};
             detail::Read(r, v, s);
+            // A zero axis flattens the object and every collider under it.
+            if (s.x == 0 || s.y == 0 || s.z == 0) r.Expected("a scale without a zero axis", v);
             t.SetLocalScale(s);
         });
     }
@@ -236,6 +269,8 @@ struct DataLoader::Session {
             c->SetEnabled(enabled);
         });
         type->read(r, j, *c);
+        origins.Record(*c, r.file(), r.Pointer());
+        recorded.push_back(c.get());
         go.AttachComponent(std::move(c));
     }
 
@@ -251,6 +286,7 @@ struct DataLoader::Session {
         } leave{depth};
         if (j.contains("template")) return BuildCopy(r, j, parent);
         r.CheckKeys(j, kObjectKeys, {}, "");
+        CountObjects(r, 1);
         GameObject& go = scene.CreateGameObject("GameObject", parent);
         ApplyObjectFields(r, j, go);
         Optional(r, j, "components", [&](const Json& list) {
@@ -299,6 +335,7 @@ struct DataLoader::Session {
                 building.pop_back();
                 scope.root = go;
             } else if (GameObject* loaded = scene.FindTemplate(name)) {
+                CountObjects(r, TreeSize(*loaded));
                 go = &scene.Instantiate(*loaded, parent);
             } else {
                 r.Fail("no template \"" + name + "\"");
@@ -444,6 +481,8 @@ struct DataLoader::Session {
             for (auto& ref : refs) Resolve(ref);
         } catch (...) {
             scene.Destroy(staging);
+            for (const Component* c : recorded) origins.Forget(*c);
+            recorded.clear();
             Reset();
             throw;
         }
@@ -451,6 +490,7 @@ struct DataLoader::Session {
             t.built->transform().SetParent(&scene.Templates().transform(), false);
         for (GameObject* go : sceneRoots) go->transform().SetParent(nullptr, false);
         scene.Destroy(staging);
+        recorded.clear();
         Reset();
     }
 };

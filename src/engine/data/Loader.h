@@ -17,12 +17,42 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/Scene.h"
 #include "engine/data/ComponentRegistry.h"
 #include "engine/data/JsonReader.h"
 
 namespace engine {
+
+// A load that would build more objects than this (templates that include
+// each other over and over grow as a power of their counts) is refused at the
+// copy that passes it, before it can run the machine out of memory.
+inline constexpr std::size_t kMaxLoadedObjects = 200'000;
+
+// Where each component read from data came from: its file and JSON pointer.
+// Checks that can only run once the whole scene exists (a level template's
+// grid and ladder) use it to name the template's own file and place.
+// Components created in play are not in it.
+class DataOrigins {
+public:
+    explicit DataOrigins(Scene&) {}
+    struct Origin {
+        std::string file;
+        std::string pointer;
+    };
+    void Record(const Component& c, std::string file, std::string pointer) {
+        origins_[&c] = {std::move(file), std::move(pointer)};
+    }
+    void Forget(const Component& c) { origins_.erase(&c); }
+    const Origin* Find(const Component& c) const {
+        auto it = origins_.find(&c);
+        return it == origins_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<const Component*, Origin> origins_;
+};
 
 // Templates from every *.json under `dataDir`/templates (subfolders too, in
 // file-name order), then the objects of `dataDir`/scene.json.

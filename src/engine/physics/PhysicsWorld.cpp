@@ -183,6 +183,24 @@ struct PhysicsWorld::Impl {
     std::unordered_map<PairKey, Pair, PairKeyHash> touching;
     bool placing = false;  // some entry is still being placed
     std::uint64_t stepCount = 0;
+    std::size_t insertsSinceRebalance = 0;
+
+    // Bullet's tree of boxes only rebalances a little per step, so objects
+    // added in a row without steps (a level load: a column of blocks) grow it
+    // into a chain and every insert walks all of it. Rebuilding it after a
+    // number of inserts that grows with the square root of its size keeps a
+    // load of n objects near n·sqrt(n) tree steps instead of n².
+    void NoteInsert() {
+        const std::size_t leaves =
+            static_cast<std::size_t>(broadphase.m_sets[0].m_leaves + broadphase.m_sets[1].m_leaves);
+        const auto every = std::max<std::size_t>(
+            256, static_cast<std::size_t>(std::sqrt(16.0 * static_cast<double>(leaves))));
+        if (++insertsSinceRebalance < every) return;
+        insertsSinceRebalance = 0;
+        // Split top-down nearly to the leaves: Bullet's bottom-up pass for
+        // the last 128 leaves of each branch is cubic in them.
+        for (btDbvt& set : broadphase.m_sets) set.optimizeTopDown(4);
+    }
 
     Impl() {
         world.setGravity(B(gravity));
@@ -298,6 +316,7 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& e) {
         btRigidBody* raw = rb.get();
         e.object = std::move(rb);
         world.addRigidBody(raw);
+        NoteInsert();
         e.everMoved = true;
     } else {
         auto o = std::make_unique<btCollisionObject>();
@@ -314,6 +333,7 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& e) {
         e.object = std::move(o);
         world.addCollisionObject(raw, btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        NoteInsert();
     }
 }
 
@@ -492,11 +512,13 @@ void PhysicsWorld::Remove(Collider& c) {
 
 void PhysicsWorld::AttachBody(Rigidbody& rb) {
     if (rb.entry_) return;
+    // Only the body's own object is asked, so attaching costs the same in a
+    // world of twenty thousand colliders as in one of ten.
     ColliderEntry* best = nullptr;
-    for (auto& e : impl_->entries) {
-        if (&e->collider->gameObject() != &rb.gameObject() || e->controller || e->body) continue;
-        if (e->collider->IsDestroyed()) continue;
-        if (!best || (best->collider->isTrigger && !e->collider->isTrigger)) best = e.get();
+    for (Collider* c : rb.gameObject().GetComponents<Collider>()) {
+        ColliderEntry* e = c->entry_;
+        if (!e || e->controller || e->body || c->IsDestroyed()) continue;
+        if (!best || (best->collider->isTrigger && !c->isTrigger)) best = e;
     }
     if (!best) return;
     impl_->RemoveObject(*best);

@@ -34,6 +34,8 @@ void Haptics::Vibrate(float strength, int milliseconds) {
 
 void Haptics::Run(HapticEffect effect) {
     if (!enabled) return;
+    // Dropping the older half at once keeps each play amortized constant.
+    if (played_.size() >= 2 * kHistory) played_.erase(played_.begin(), played_.end() - kHistory);
     played_.push_back(effect);
     if (haptic_) {
         SDL_HapticRumblePlay(static_cast<SDL_Haptic*>(haptic_), effect.strength, Uint32(effect.milliseconds));

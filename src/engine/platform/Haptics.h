@@ -1,8 +1,9 @@
 // Haptics: the vibration device. On start the platform opens SDL's first
 // haptic device with rumble, or a game controller that can rumble; where
 // there is none (desktops, headless runs, tests) playing is a no-op. Either
-// way every effect played is recorded, so tests can read what the game asked
-// for.
+// way the effects played are recorded, so tests and the console can read what
+// the game asked for: the latest kHistory at least, never more than twice
+// that, so a long session does not grow it without end.
 #pragma once
 
 #include <string>
@@ -32,7 +33,10 @@ public:
     bool hasDevice() const { return haptic_ != nullptr || controller_ != nullptr; }
     const std::string& deviceName() const { return name_; }
 
+    static constexpr std::size_t kHistory = 256;
+
     bool enabled = true;
+    // Oldest first; the latest effect is back().
     const std::vector<HapticEffect>& played() const { return played_; }
     void ClearPlayed() { played_.clear(); }
 

@@ -6,7 +6,12 @@
 // the top-left corner, converts at its edge.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/core/Component.h"
+#include "engine/core/Format.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -32,6 +37,23 @@ public:
         v("farClipPlane", farClipPlane);
         v("backgroundColor", backgroundColor);
         v("depth", depth);
+    }
+
+    // A field of view outside (0, 180) degrees or clip planes out of order
+    // draw nothing: {field, problem} for data (see ComponentRegistry).
+    std::vector<std::pair<std::string, std::string>> DataProblems() const {
+        std::vector<std::pair<std::string, std::string>> out;
+        if (!(fieldOfView > 0 && fieldOfView < 180))
+            out.emplace_back("fieldOfView", "expected more than 0 and less than 180 degrees, got " +
+                                                Format("{0}", fieldOfView));
+        if (!(nearClipPlane > 0))
+            out.emplace_back("nearClipPlane",
+                             "expected a distance above 0, got " + Format("{0}", nearClipPlane));
+        if (!(farClipPlane > nearClipPlane))
+            out.emplace_back("farClipPlane", "expected beyond the near plane (" +
+                                                 Format("{0}", nearClipPlane) + "), got " +
+                                                 Format("{0}", farClipPlane));
+        return out;
     }
 
     // The enabled camera of the current scene with the highest depth, or null.

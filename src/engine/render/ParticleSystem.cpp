@@ -191,6 +191,23 @@ std::vector<ParticleSystem*> ParticleSystem::SelfAndChildren() const {
     return gameObject().GetComponentsInChildren<ParticleSystem>();
 }
 
+std::vector<std::pair<std::string, std::string>> ParticleSystem::DataProblems() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::string most = std::to_string(kMaxParticlesCap);
+    if (maxParticles < 0 || maxParticles > kMaxParticlesCap)
+        out.emplace_back("maxParticles", "expected from 0 to " + most + " particles, got " +
+                                             std::to_string(maxParticles));
+    if (!(rateOverTime >= 0 && rateOverTime <= kMaxRate))
+        out.emplace_back("rateOverTime", "expected from 0 to 100000 particles a second, got " +
+                                             Format("{0}", rateOverTime));
+    for (std::size_t i = 0; i < bursts.size(); ++i)
+        if (bursts[i].count < 0 || bursts[i].count > kMaxParticlesCap)
+            out.emplace_back("bursts/" + std::to_string(i) + "/count",
+                             "expected from 0 to " + most + " particles, got " +
+                                 std::to_string(bursts[i].count));
+    return out;
+}
+
 void ParticleSystem::Play() {
     for (ParticleSystem* s : SelfAndChildren()) s->PlaySelf();
 }

@@ -29,7 +29,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -230,6 +232,13 @@ public:
         v("sizeOverLifetime", sizeOverLifetime);
         v("colorOverLifetime", colorOverLifetime);
     }
+
+    // Caps on what data may ask for, so one system cannot take the memory of
+    // the whole game (each live particle costs about a hundred bytes).
+    static constexpr int kMaxParticlesCap = 100'000;
+    static constexpr float kMaxRate = 100'000;
+    // Values out of those ranges, as {field, problem} (see ComponentRegistry).
+    std::vector<std::pair<std::string, std::string>> DataProblems() const;
 
     // [SECTION] Control (each acts on this system and those of its active children)
     void Play();

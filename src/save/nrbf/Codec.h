@@ -11,7 +11,8 @@
 // Decode treats its input as hostile: it never loads or builds a type by name,
 // walks nested records with an explicit stack (no recursion driven by the
 // input), never allocates from a claimed length larger than the bytes left,
-// reads every byte once, and bounds records, nesting and string lengths.
+// reads every byte once, and bounds records, nesting, string lengths and the
+// memory of its tables (DecodeLimits).
 #pragma once
 
 #include <cstddef>
@@ -40,10 +41,17 @@ private:
     std::string record_;
 };
 
+// Decoding needs tables of the stream's objects and values. Their memory is
+// bounded by `memoryPerByte` times the stream's size plus `memoryBase`; a
+// stream that would need more (long runs of nulls fill many slots from few
+// bytes) is refused. Primitive arrays are checked and skipped, never stored,
+// since no save value is an array.
 struct DecodeLimits {
     std::size_t maxRecords = 1u << 20;
     std::size_t maxStringBytes = 1u << 20;
     std::size_t maxDepth = 64;
+    std::size_t memoryPerByte = 8;
+    std::size_t memoryBase = 1u << 20;
 };
 
 void EncodeTo(const SaveDictionary& data, std::vector<std::uint8_t>& out);

@@ -215,6 +215,7 @@ struct Obj {
     std::uint32_t firstValue = 0; // Class, Array: into Graph::values
     std::uint32_t valueCount = 0;
     bool vector = true;            // Array: one dimension from index 0
+    bool primitives = false;       // Array of primitives: checked, not stored
 };
 
 struct Graph {
@@ -258,7 +259,9 @@ struct Frame {
 class Parser {
 public:
     Parser(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, Graph& into)
-        : c_(bytes, limits), g_(into) {}
+        : c_(bytes, limits),
+          g_(into),
+          budget_(limits.memoryBase + limits.memoryPerByte * bytes.size()) {}
 
     void Run() {
         c_.Enter(kSerializedStreamHeader);
@@ -337,7 +340,18 @@ private:
         }
     }
 
+    // Counts the table memory a record takes and refuses the stream once it
+    // passes the budget, before the tables grow.
+    void Charge(std::size_t bytes, std::size_t at) {
+        charged_ += bytes;
+        if (charged_ > budget_)
+            c_.FailAt("decoding would need more than " + std::to_string(budget_ >> 10) + " KiB, " +
+                          std::to_string(c_.limits().memoryPerByte) + " times the file's size",
+                      at);
+    }
+
     std::uint32_t NewObject(Obj::Type type, std::uint8_t record, std::int32_t id, std::size_t at) {
+        Charge(sizeof(Obj) + sizeof(g_.byId[0]), at);
         g_.byId.emplace_back(id, static_cast<std::uint32_t>(g_.objects.size()));
         Obj o;
         o.type = type;
@@ -361,6 +375,7 @@ private:
             c_.FailAt(std::string(what) + " claims " + std::to_string(count) +
                           " values, more than the stream's size allows in all",
                       at);
+        Charge(static_cast<std::size_t>(count) * sizeof(Val), at);
         Obj& o = g_.objects[object];
         o.firstValue = static_cast<std::uint32_t>(g_.values.size());
         o.valueCount = static_cast<std::uint32_t>(count);
@@ -416,6 +431,9 @@ private:
             std::int32_t count = c_.Count("member count");
             if (count > static_cast<std::int64_t>(c_.left()))
                 c_.FailAt("member count " + std::to_string(count) + " exceeds the bytes left", countAt);
+            Charge(sizeof(ClassInfo) + static_cast<std::size_t>(count) *
+                                           (sizeof(std::string_view) + sizeof(MemberType)),
+                   at);
             ci.firstMember = static_cast<std::uint32_t>(g_.memberNames.size());
             ci.memberCount = static_cast<std::uint32_t>(count);
             for (std::int32_t i = 0; i < count; ++i) g_.memberNames.push_back(c_.Str("member name"));
@@ -485,6 +503,16 @@ private:
         }
         std::uint32_t obj = NewObject(Obj::Array, type, id, at);
         g_.objects[obj].vector = vector;
+        if (element.binary == kBinaryPrimitive) {
+            // Every element is read and checked here; none is kept.
+            if (length > static_cast<std::int64_t>(c_.left()))
+                c_.FailAt("array claims " + std::to_string(length) + " values, " +
+                              std::to_string(c_.left()) + " bytes left",
+                          at);
+            g_.objects[obj].primitives = true;
+            for (std::int64_t i = 0; i < length; ++i) ReadPrimitive(element.primitive);
+            return;
+        }
         ReserveValues(obj, length, at, "array");
         Push(obj, true, element);
     }
@@ -609,6 +637,8 @@ private:
     Graph& g_;
     std::vector<Frame> stack_;
     std::size_t records_ = 0;
+    std::size_t budget_;
+    std::size_t charged_ = 0;
 };
 
 // [SECTION] Graph to dictionary
@@ -655,7 +685,7 @@ public:
         }
         if (pairs->tag != Val::Ref) Fail(root, "KeyValuePairs is not an array");
         const Obj& array = Resolve(pairs->ref, root.offset, "KeyValuePairs");
-        if (array.type != Obj::Array || array.record == kArraySinglePrimitive || array.record == kArraySingleString)
+        if (array.type != Obj::Array || array.primitives || array.record == kArraySingleString)
             Fail(array, "KeyValuePairs is not an array of pairs");
         if (!array.vector) Fail(array, "KeyValuePairs is not a one-dimensional array from index 0");
         if (hash == 0 && array.valueCount > 0) Fail(root, "HashSize 0 with entries");

@@ -82,6 +82,24 @@ TEST(Event, MemberHandlersUnsubscribeByIdentityAndSkipDestroyedOwners) {
     EXPECT_EQ(e.SubscriberCount(), 1u);
 }
 
+// The latest subscription of a pair goes, so the earlier one keeps its place
+// in the order.
+TEST(Event, UnsubscribingAMemberTwiceSubscribedRemovesTheLatest) {
+    Scene scene;
+    auto& a = scene.CreateGameObject("A").AddComponent<Listener>();
+    Event<int> e;
+    std::string order;
+    auto mark = [&](int) { order += a.got.empty() ? "before " : "after "; };
+    e.Subscribe(&a, &Listener::OnValue);
+    e.Subscribe(mark);
+    e.Subscribe(&a, &Listener::OnValue);
+    e.Unsubscribe(&a, &Listener::OnValue);
+    e.Raise(1);
+    EXPECT_EQ(a.got, std::vector<int>{1});
+    EXPECT_EQ(order, "after ") << "the first subscription of A must be the one left";
+    EXPECT_EQ(e.SubscriberCount(), 2u);
+}
+
 TEST(Event, RemoveAllAndCopiesStartEmpty) {
     Event<> e;
     int n = 0;

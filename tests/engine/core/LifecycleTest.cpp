@@ -3,9 +3,12 @@
 // destroyed and (de)activated in the middle of a pass.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <algorithm>
 
 #include "Recorder.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -183,6 +186,40 @@ TEST(Lifecycle, DelayedDestroyWaitsItsTime) {
     Ref<GameObject> ref = go;
     scene.Destroy(go, 0.1f);
     for (int i = 0; i < 4; ++i) scene.Step(0.02f);
+    EXPECT_TRUE(ref) << "gone before its delay";
+    for (int i = 0; i < 2; ++i) scene.Step(0.02f);
+    EXPECT_FALSE(ref);
+}
+
+// Out of memory while the scene is torn down must not end the program in
+// std::terminate: the destructor swallows it and frees what is left.
+struct FailsToAllocateOnDestroy : Component {
+    ENGINE_COMPONENT(FailsToAllocateOnDestroy)
+protected:
+    void OnDestroy() override { throw std::bad_alloc(); }
+};
+
+TEST(Lifecycle, AnAllocationFailureWhileTheSceneIsTornDownNeverEscapesItsDestructor) {
+    LogCapture log;
+    Log::SetStderr(false);
+    {
+        Scene scene;
+        scene.CreateGameObject("A").AddComponent<FailsToAllocateOnDestroy>();
+        scene.CreateGameObject("B");
+        scene.Step(0.02f);
+    }
+    Log::SetStderr(true);
+    EXPECT_TRUE(log.Contains("tearing the scene down failed"));
+}
+
+// The delay counts from the call, not from the start of the scene.
+TEST(Lifecycle, ADelayedDestroyLateInTheSceneWaitsItsTimeFromTheCall) {
+    Scene scene;
+    for (int i = 0; i < 100; ++i) scene.Step(0.02f);  // two seconds in
+    auto& go = scene.CreateGameObject("Timed");
+    Ref<GameObject> ref = go;
+    scene.Destroy(go, 0.5f);
+    for (int i = 0; i < 24; ++i) scene.Step(0.02f);
     EXPECT_TRUE(ref) << "gone before its delay";
     for (int i = 0; i < 2; ++i) scene.Step(0.02f);
     EXPECT_FALSE(ref);

@@ -46,6 +46,15 @@ const std::vector<Case>& Cases() {
         for (int i = 0; i < 200; ++i) at += "/children/0";
         return at + ": objects nested more than 200 deep";
     }();
+    // Each template holds two copies of the one before: 2^24 objects if built.
+    static const std::string doubling = [] {
+        std::string t = R"({"templates": [{"name": "T0"})";
+        for (int i = 1; i <= 24; ++i)
+            t += R"(, {"name": "T)" + std::to_string(i) + R"(", "children": [{"template": "T)" +
+                 std::to_string(i - 1) + R"("}, {"template": "T)" + std::to_string(i - 1) +
+                 R"("}]})";
+        return t + "]}";
+    }();
     // clang-format off
     static const std::vector<Case> cases = {
         {"a value of the wrong kind", WithMover(R"("speed": "fast")"), {}, "data/scene.json: /objects/3/components/1/speed: expected a number, got \"fast\""},
@@ -103,6 +112,8 @@ const std::vector<Case>& Cases() {
         {"templates including each other", "{}", {R"({"templates": [{"name": "A", "children": [{"template": "B"}]}, {"name": "B", "children": [{"template": "A"}]}]})"}, "data/templates/items.json: /templates/1/children/0/template: templates include each other: A -> B -> A"},
         {"a fault inside a template names the template file", "{}", {R"({"templates": [{"name": "Axe", "components": [{"type": "Mover", "speed": 1, "peer": "Axe"}, {"type": "Marker", "id": "x"}]}]})"}, "data/templates/items.json: /templates/0/components/1/id: expected an integer, got \"x\""},
         {"a dangling reference inside a template", "{}", {R"({"templates": [{"name": "Axe", "components": [{"type": "Mover", "speed": 1, "target": "Axe/Blade"}]}]})"}, "data/templates/items.json: /templates/0/components/0/target: no object \"Axe/Blade\" in this file"},
+        {"a number beyond any double", WithMover(R"("speed": 1e400)"), {}, "data/scene.json: number overflow parsing '1e400'"},
+        {"templates including each other over and over", "{}", {doubling.c_str()}, "data/templates/items.json: /templates/0: the load would build more than 200000 objects (do templates include each other over and over?)"},
     };
     // clang-format on
     return cases;

@@ -97,6 +97,58 @@ TEST(TriggerLifecycle, RestingInsideStaysAndLeavingExits) {
     EXPECT_EQ(zoneLog.log, (std::vector<std::string>{"enter Item", "stay Item", "stay Item", "exit Item"}));
 }
 
+// Neither side moves: the ball starts inside the zone and rests there, with a
+// kinematic body (as game items carry) or none.
+TEST(TriggerLifecycle, ABallRestingInATriggerWithNoMoverStaysInside) {
+    for (int body : {0, 1, 2}) {
+        SCOPED_TRACE(body);
+        Scene scene;
+        GameObject& zone = Box(scene, "Zone", {0, 0, 0}, {2, 2, 2}, true);
+        auto& zoneLog = zone.AddComponent<Recorder>();
+        GameObject& ball = Ball(scene, "Ball", {0, 0, 0}, 0.2f, body == 2);
+        auto& rb = ball.AddComponent<Rigidbody>();
+        rb.isKinematic = body != 1;
+        rb.useGravity = false;
+        for (int i = 0; i < 4; ++i) scene.Step(0.02f);
+        EXPECT_EQ(zoneLog.log,
+                  (std::vector<std::string>{"enter Ball", "stay Ball", "stay Ball", "stay Ball"}));
+    }
+}
+
+// Put into the zone once by its transform, then left alone: in the later
+// steps neither side moves, and the pair must stay known as touching.
+TEST(TriggerLifecycle, ABallPlacedInATriggerAndLeftAloneStaysWithoutAnyMover) {
+    for (bool ballIsTrigger : {false, true}) {
+        SCOPED_TRACE(ballIsTrigger ? "trigger ball" : "solid ball");
+        Scene scene;
+        GameObject& zone = Box(scene, "Zone", {0, 0, 0}, {2, 2, 2}, true);
+        auto& zoneLog = zone.AddComponent<Recorder>();
+        GameObject& ball = Ball(scene, "Ball", {5, 0, 0}, 0.2f, ballIsTrigger);
+        auto& ballLog = ball.AddComponent<Recorder>();
+        scene.Step(0.02f);
+        ball.transform().SetPosition({0, 0, 0});
+        for (int i = 0; i < 4; ++i) scene.Step(0.02f);
+        const std::vector<std::string> inside = {"enter Ball", "stay Ball", "stay Ball",
+                                                 "stay Ball"};
+        EXPECT_EQ(zoneLog.log, inside);
+        EXPECT_EQ(ballLog.log,
+                  (std::vector<std::string>{"enter Zone", "stay Zone", "stay Zone", "stay Zone"}));
+    }
+}
+
+TEST(TriggerLifecycle, ABallSettlingOnAFloorInsideATriggerNeverLeavesIt) {
+    Scene scene;
+    GameObject& zone = Box(scene, "Zone", {0, 1, 0}, {4, 4, 4}, true);
+    auto& zoneLog = zone.AddComponent<Recorder>();
+    Box(scene, "Floor", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject& ball = Ball(scene, "Ball", {0, 0.5f, 0}, 0.2f);
+    ball.AddComponent<Rigidbody>();
+    for (int i = 0; i < 300; ++i) scene.Step(0.02f);
+    EXPECT_EQ(zoneLog.Count("enter Ball"), 1);
+    EXPECT_EQ(zoneLog.Count("exit Ball"), 0);
+    EXPECT_EQ(zoneLog.Count("stay Ball"), 299);
+}
+
 // What happens to the block before the item crosses it, within the same frame.
 struct SkipCase {
     const char* name;

@@ -58,6 +58,16 @@ TEST(Haptics, RecordsEveryEffectEvenWithoutADevice) {
     EXPECT_EQ(h.played().size(), 3u) << "switched off plays and records nothing";
 }
 
+TEST(Haptics, KeepsTheLatestEffectsOnlyOverALongSession) {
+    Haptics h;
+    for (int i = 0; i < 100000; ++i) h.Vibrate(0.5f, i);
+    ASSERT_GE(h.played().size(), Haptics::kHistory);
+    EXPECT_LE(h.played().size(), 2 * Haptics::kHistory);
+    for (std::size_t i = 0; i < h.played().size(); ++i)
+        EXPECT_EQ(h.played()[i].milliseconds, 100000 - static_cast<int>(h.played().size() - i))
+            << i;
+}
+
 TEST(LogConsole, KeepsTheLastLinesWritten) {
     LogConsole console(3);
     Log::SetStderr(false);
