@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,16 @@ using Strategy = std::function<std::vector<int>(const Board&)>;
 // summed level, which clears the most blocks for the rounds after. Only items
 // are passed, so no obstacle ever spoils the drag.
 std::vector<int> ChooseDrag(const Board& board);
+
+// What the bot would do now, for drivers outside the game (the web build's
+// browser test aims its own pointer with it). The drag the bot would make on
+// the live level as screen points (pixels from the bottom-left), one a frame
+// and the release on the last; empty when there is no level, no drag, or the
+// player cannot take one yet (items still flying, the view still moving).
+std::vector<engine::Vec2> PlanDrag(const Strategy& strategy = ChooseDrag);
+// The middle of the completed window's claim (or next) button on screen,
+// when the window shows one.
+std::optional<engine::Vec2> ClaimButtonPoint();
 
 // [SECTION] Actions of the game's buttons and of the developer menu
 

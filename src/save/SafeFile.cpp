@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/core/Application.h"
 #include "save/Errors.h"
 
 namespace Brindlex::StowVault {
@@ -100,6 +101,7 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         throw;
     }
     SyncFolder(folder);
+    engine::Application::PersistentDataWritten();
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
@@ -145,6 +147,7 @@ std::string MoveAside(const std::string& path, std::string_view suffix) {
     for (int n = 2; std::filesystem::exists(target, ec) && n < 1000; ++n) target = base + "-" + std::to_string(n);
     if (::rename(path.c_str(), target.c_str()) != 0) return {};
     SyncFolderRaw(Folder(path));
+    engine::Application::PersistentDataWritten();
     return target;
 }
 

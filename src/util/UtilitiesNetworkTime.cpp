@@ -3,7 +3,11 @@
 // kNetworkTimeoutMs; only http and https are allowed, redirects are not
 // followed (the redirect's own response carries a date as well), and the
 // body is never read: the transfer is cut as soon as the headers are in.
+// The web build has no HTTP client for C (a page's requests are asynchronous
+// and bound by the browser's origin rules), so there the device clock stands.
+#if !defined(__EMSCRIPTEN__)
 #include <curl/curl.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 struct Response {
     std::string date;
     bool hasDate = false;
@@ -49,6 +54,7 @@ std::size_t OnBody(char*, std::size_t, std::size_t, void* user) {
     static_cast<Response*>(user)->bodyStarted = true;
     return 0;  // stops the transfer: only the headers are wanted
 }
+#endif
 
 std::string ConfiguredUrl() {
     const char* url = std::getenv("FORGEFALL_TIME_URL");
@@ -63,6 +69,10 @@ std::optional<Utilities::DateTime> Utilities::FetchDate(std::string_view url, bo
             engine::Log::Debug("util", "Network time failed: no time server set (FORGEFALL_TIME_URL)");
         return std::nullopt;
     }
+#if defined(__EMSCRIPTEN__)
+    if (logSteps) engine::Log::Debug("util", "Network time failed: no HTTP client in the browser");
+    return std::nullopt;
+#else
     if (logSteps) engine::Log::Debug("util", "Network time: requesting {0}", url);
 
     static std::once_flag curlReady;
@@ -107,6 +117,7 @@ std::optional<Utilities::DateTime> Utilities::FetchDate(std::string_view url, bo
                              response.hasDate ? "an unreadable date header \"" + response.date + "\""
                                               : std::string("no date header"));
     return date;
+#endif
 }
 
 Utilities::DateTime Utilities::GetDateTimeFromGoogle() { return GetDateTimeFromGoogle(ConfiguredUrl()); }

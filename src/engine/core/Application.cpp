@@ -8,6 +8,7 @@ struct State {
     int vSyncCount = 1;
     RuntimePlatform platform = RuntimePlatform::Headless;
     std::string persistentDataPath = ".";
+    void (*store)() = nullptr;
 };
 State& S() {
     static State s;
@@ -26,5 +27,9 @@ bool Application::isMobilePlatform() {
 }
 const std::string& Application::persistentDataPath() { return S().persistentDataPath; }
 void Application::SetPersistentDataPath(std::string path) { S().persistentDataPath = std::move(path); }
+void Application::PersistentDataWritten() {
+    if (S().store) S().store();
+}
+void Application::SetPersistentDataStore(void (*store)()) { S().store = store; }
 
 }  // namespace engine

@@ -21,6 +21,11 @@ public:
     // Folder for save files; set by the platform (or --save-dir) at start-up.
     static const std::string& persistentDataPath();
     static void SetPersistentDataPath(std::string path);
+    // Called by whoever has just committed a file in the persistent folder, so
+    // a platform whose files live in memory (the browser's) can store them.
+    static void PersistentDataWritten();
+    // The platform's way to store them; none on platforms with real files.
+    static void SetPersistentDataStore(void (*store)());
 };
 
 }  // namespace engine

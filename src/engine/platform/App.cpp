@@ -21,6 +21,9 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/LogConsole.h"
 #include "engine/platform/ResidentPages.h"
+#if defined(__EMSCRIPTEN__)
+#include "engine/platform/Web.h"
+#endif
 
 namespace engine::platform {
 
@@ -50,6 +53,9 @@ std::string ResolvePersistentDataPath(const std::string& saveDir) {
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         return path;
     }
+#if defined(__EMSCRIPTEN__)
+    return web::PersistentFolder();
+#endif
     char* pref = SDL_GetPrefPath("", "Forgefall");
     if (!pref) {
         Log::Error("platform", "no preferences folder: {0}", SDL_GetError());
@@ -95,6 +101,11 @@ bool App::Open() {
     if (dataPath.empty()) return false;
     Application::SetPersistentDataPath(dataPath);
     if (config_.fixedDelta < 0 && config_.mode != Mode::Window) config_.fixedDelta = 1.0f / 60.0f;
+#if defined(__EMSCRIPTEN__)
+    // The browser paces the frames; the game steps 1/60 s per frame.
+    if (config_.fixedDelta < 0) config_.fixedDelta = 1.0f / 60.0f;
+    Application::SetPersistentDataStore(&web::StorePersistentFiles);
+#endif
 
     if (config_.mode == Mode::Headless) {
         Application::SetPlatform(RuntimePlatform::Headless);
@@ -145,7 +156,13 @@ bool App::CreateContext(bool es) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+#if defined(__EMSCRIPTEN__)
+    // Not resizable: SDL would stretch the canvas over the whole page; the
+    // frame fits it to the phone's aspect instead.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+#else
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config_.width,
                                config_.height, flags);
     if (!window_) return false;
@@ -160,7 +177,11 @@ bool App::CreateContext(bool es) {
 }
 
 bool App::OpenWindow() {
+#if defined(__EMSCRIPTEN__)
+    bool noDisplay = false;  // the page's canvas
+#else
     bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+#endif
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (config_.mode == Mode::Offscreen) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -191,7 +212,11 @@ bool App::OpenWindow() {
     Log::Info("platform", "{0} on {1} ({2} video)", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)), SDL_GetCurrentVideoDriver());
     ReleaseDriverStartupPages("the GL context");
+#if defined(__EMSCRIPTEN__)
+    web::FitWindow(window_, config_.width, config_.height);  // the browser owns the swap
+#else
     ApplySwapInterval();
+#endif
     UpdateScreenSize();
 
     auto gl = std::make_unique<GlBackend>(gles_);
@@ -279,6 +304,9 @@ void App::PollEvents() {
 bool App::Frame(Scene& scene) {
     if (!backend_) return false;
     bool headless = config_.mode == Mode::Headless;
+#if defined(__EMSCRIPTEN__)
+    if (web::FitWindow(window_, config_.width, config_.height)) UpdateScreenSize();
+#endif
     if (!headless) PollEvents();
     double now = Now();
     float delta = config_.fixedDelta >= 0 ? config_.fixedDelta
@@ -317,7 +345,14 @@ bool App::Frame(Scene& scene) {
             firstFrameSeconds_ = Now() - openedAt_;
         }
         if (++framesPresented_ == kSecondReleaseFrame) ReleaseDriverStartupPages("the first frames");
-        if (config_.mode == Mode::Window) {
+#if defined(__EMSCRIPTEN__)
+        // Back to the browser until its frame callback is due a step.
+        web::WaitForFrame();
+        constexpr bool paced = false;
+#else
+        const bool paced = config_.mode == Mode::Window;
+#endif
+        if (paced) {
             ApplySwapInterval();
             int fps = Application::targetFrameRate();
             pacing_->pacer.SetTargetFrameRate(fps > 0 ? fps : 60);
@@ -333,6 +368,7 @@ bool App::Frame(Scene& scene) {
 long App::Run(Scene& scene, long maxFrames, double maxSeconds) {
     long frames = 0;
     double elapsed = 0;
+
     while (!quit_) {
         if (maxFrames >= 0 && frames >= maxFrames) break;
         if (maxSeconds >= 0 && elapsed >= maxSeconds - 1e-9) break;

@@ -499,12 +499,20 @@ struct GlBackend::Impl {
         glBindTexture(GL_TEXTURE_2D, g.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (t->alphaOnly()) {
+#if defined(__EMSCRIPTEN__)
+            // WebGL 2 has no texture swizzle: white texels with the alpha.
+            std::vector<std::uint8_t> rgba(t->pixels().size() * 4, 255);
+            for (std::size_t i = 0; i < t->pixels().size(); ++i) rgba[i * 4 + 3] = t->pixels()[i];
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         rgba.data());
+#else
             // One byte a texel instead of four: the glyph atlas is 1 MB
             // rather than 4 in the driver. Read back as (1, 1, 1, a).
             glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width(), t->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
                          t->pixels().data());
             const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
             for (int c = 0; c < 4; ++c) glTexParameteri(GL_TEXTURE_2D, GLenum(GL_TEXTURE_SWIZZLE_R + c), swizzle[c]);
+#endif
         } else {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          t->pixels().data());
@@ -1167,8 +1175,14 @@ struct GlBackend::Impl {
     void BeginFrame() {
         slot = &slots[frame % kFramesInFlight];
         if (!slot->fence) return;
+#if defined(__EMSCRIPTEN__)
+        // WebGL allows no waiting (a zero timeout only) and keeps buffers in
+        // flight safe by itself.
+        glClientWaitSync(slot->fence, 0, 0);
+#else
         // A second is far beyond any frame; past it, draw on rather than hang.
         glClientWaitSync(slot->fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+#endif
         glDeleteSync(slot->fence);
         slot->fence = nullptr;
     }
