@@ -6,7 +6,9 @@
 //   bot would use, injected as mouse input into the page; the claim button
 //   is tapped with a touch; the save is read back out of IndexedDB (and
 //   dumped with forgefall-stow when FORGEFALL_STOW names it); a reload
-//   resumes at level 2 with the gems; the console shows no error.
+//   resumes at level 2 with the gems; the console shows no error; a wide,
+//   dense window gets the phone's aspect at its pixel ratio; without WebGL 2
+//   the page says so.
 // Prints one line per check, benchmark lines ("bench: ..."), and closes with
 // "N passed, N failed". Exit code 1 on any failure.
 //   node tests/web/browser_test.mjs [BUILD_DIR] [--screenshot FILE]
@@ -229,6 +231,34 @@ try {
     console.log(`bench: ${f} ${(bytes.length / 1024).toFixed(0)} KB, gzip ${(zlib.gzipSync(bytes, { level: 9 }).length / 1024).toFixed(0)} KB`);
   }
   check(errors.length === 0, 'the console shows no error', errors.slice(0, 3).join(' | '));
+
+  // A wide, dense screen: the phone's aspect, centred, the backing store at
+  // the device's pixel ratio.
+  const wide = await browser.newPage();
+  await wide.setViewport({ width: 1200, height: 700, deviceScaleFactor: 2 });
+  await wide.goto(url);
+  await wide.waitForFunction(() => window.Module && Module.firstFrameAt, { timeout: 90000 }).catch(() => {});
+  await sleep(300);
+  const box = await wide.evaluate(() => { const c = Module.canvas, b = c.getBoundingClientRect();
+                                          return { w: b.width, h: b.height, x: b.left, bw: c.width, bh: c.height }; });
+  check(box.h === 700 && Math.abs(box.w / box.h - 540 / 960) < 0.01 && Math.abs(box.x - (1200 - box.w) / 2) <= 1 &&
+        box.bw === 2 * box.w && box.bh === 2 * box.h,
+        'a wide window shows the phone aspect, sharp at twice the pixels', JSON.stringify(box));
+  await wide.close();
+
+  // No WebGL 2: the page says so instead of loading.
+  const bare = await browser.newPage();
+  await bare.evaluateOnNewDocument(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+    };
+  });
+  await bare.goto(url);
+  const text = await bare.evaluate(() => document.getElementById('status').textContent);
+  const loaded = await bare.evaluate(() => !!document.querySelector('script[src="index.js"]'));
+  check(/needs WebGL 2/.test(text) && !loaded, 'without WebGL 2 the page says so and loads nothing', text.slice(0, 40));
+  await bare.close();
   status = failed ? 1 : 0;
 } catch (e) {
   check(false, 'the browser test ran to its end', e.message);
