@@ -11,8 +11,11 @@
 // - The canvas keeps the phone's aspect (the window's configured size) and
 //   fits the browser window, its backing store at the device's pixel ratio.
 // - Saves: the persistent folder is IndexedDB mounted through the file
-//   system (storage.js loads it before main starts); every commit of a file
-//   there stores it back, one store in flight at a time.
+//   system (storage.js loads it before main starts). A commit's fsync
+//   stores the folder already (emscripten's fsync waits for IndexedDB under
+//   Asyncify); Application::PersistentDataWritten, called after each commit
+//   and removal, stores it once more, which covers removals (no fsync) and
+//   any build without that fsync. One store runs at a time.
 // - A lost WebGL context pauses the frames (the page sets contextLost and
 //   says so) and the page reloads when the browser gives the context back:
 //   the saves are stored already.
