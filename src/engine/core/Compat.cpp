@@ -1,14 +1,12 @@
 #include "engine/core/Compat.h"
 
-#if defined(ENGINE_COMPAT_FLOAT_CHARCONV)
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
-namespace engine::compat {
+namespace engine::compat::fallback {
 namespace {
 
 float Parse(const char* text, char** end, float) { return std::strtof(text, end); }
@@ -60,6 +58,4 @@ std::from_chars_result from_chars(const char* first, const char* last, double& v
     return Read(first, last, value);
 }
 
-}  // namespace engine::compat
-
-#endif
+}  // namespace engine::compat::fallback

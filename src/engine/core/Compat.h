@@ -49,16 +49,22 @@ using ENGINE_COMPAT_CORO::suspend_never;
 using std::from_chars;
 using std::to_chars;
 
-#if !defined(__cpp_lib_to_chars) || __cpp_lib_to_chars < 201611L
-// The shortest text that reads back as the same value (std::to_chars without
-// a format), in %g's choice of plain or exponent form.
+// The portable forms, built on every target so the desktop's tests check
+// them against std's. to_chars gives the shortest text that reads back as
+// the same value (std::to_chars without a format), in %g's choice of plain
+// or exponent form; from_chars reads the general format: an optional '-',
+// digits with an optional point and exponent, or inf/nan; no leading '+',
+// space or hex prefix, as std::from_chars.
+namespace fallback {
 std::to_chars_result to_chars(char* first, char* last, float value);
 std::to_chars_result to_chars(char* first, char* last, double value);
-// The general format: an optional '-', digits with an optional point and
-// exponent, or inf/nan; no leading '+' or space, as std::from_chars.
 std::from_chars_result from_chars(const char* first, const char* last, float& value);
 std::from_chars_result from_chars(const char* first, const char* last, double& value);
-#define ENGINE_COMPAT_FLOAT_CHARCONV 1
+}  // namespace fallback
+
+#if !defined(__cpp_lib_to_chars) || __cpp_lib_to_chars < 201611L
+using fallback::from_chars;
+using fallback::to_chars;
 #endif
 
 }  // namespace engine::compat
