@@ -103,12 +103,15 @@ forgefall_web_build() {
   cmake --build "$dir" -j "$(forgefall_jobs)" >&2
 }
 
-# The libraries' clean build: SDL2's configure, serial, about 230 s whatever
-# the cores; the compiles, about 350 CPU-seconds shared over them.
+# The libraries' clean build in seconds: SDL2's configure runs serially for
+# about 230 s whatever the cores, and the other libraries' 350 CPU-seconds
+# of compiles run beside it; SDL2_ttf and SDL2_mixer take 30 s after it.
+# (Measured: 226 s on 15 cores, 261 s on 2.)
 forgefall_web_libs_estimate() {
-  local jobs
+  local jobs compiles
   jobs=$(forgefall_jobs)
-  echo $((230 + 350 / (jobs < 1 ? 1 : jobs)))
+  compiles=$((350 / (jobs < 1 ? 1 : jobs)))
+  echo $(((compiles > 230 ? compiles : 230) + 30))
 }
 
 # ./test's web stage: builds the game for the web and runs the browser test
