@@ -6,7 +6,8 @@
 //   bot would use, injected as mouse input into the page; the claim button
 //   is tapped with a touch; the save is read back out of IndexedDB (and
 //   dumped with forgefall-stow when FORGEFALL_STOW names it); a reload
-//   resumes at level 2 with the gems; the console shows no error; a wide,
+//   resumes at level 2 with the gems; a lost WebGL context is reported and
+//   the page comes back when it is restored; the console shows no error; a wide,
 //   dense window gets the phone's aspect at its pixel ratio; without WebGL 2
 //   the page says so.
 // Prints one line per check, benchmark lines ("bench: ..."), and closes with
@@ -220,6 +221,28 @@ try {
   check(state.level === 2 && state.gems === gems, 'a reload resumes at level 2 with the gems',
         `level ${state.level}, gems ${state.gems}`);
   if (shotFile) await page.screenshot({ path: shotFile });
+
+  // A lost WebGL context: the page says so and the frames stop; given back,
+  // the page comes back where the save is.
+  const lose = () => page.evaluate(() => {
+    window.loseExt = Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.loseExt.loseContext();
+  });
+  await lose();
+  await sleep(500);
+  const lost = await page.evaluate(() => ({ text: document.getElementById('status').textContent,
+                                            frames: Module.framesRun }));
+  await sleep(500);
+  const stillLost = await page.evaluate(() => Module.framesRun);
+  check(/graphics were lost/.test(lost.text) && stillLost === lost.frames, 'a lost WebGL context is reported and pauses the game',
+        `frames ${lost.frames} -> ${stillLost}`);
+  const back = page.waitForNavigation({ timeout: 30000 }).catch(() => null);
+  await page.evaluate(() => window.loseExt.restoreContext());
+  await back;
+  const restored = await firstFrame();
+  await sleep(300);
+  state = restored !== null ? await probe() : { level: -1 };
+  check(state.level === 2, 'when the context comes back the page resumes the game', `level ${state.level}`);
 
   const metrics = await page.metrics();
   const heap = await page.evaluate(() => ({ wasm: Module.HEAP8 ? Module.HEAP8.length : 0,
