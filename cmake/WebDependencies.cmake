@@ -69,6 +69,7 @@ target_include_directories(forgefall_web_stb SYSTEM PUBLIC /usr/include/stb)
 add_library(PkgConfig::STB ALIAS forgefall_web_stb)
 
 set(imgui ${P}/share/imgui)
+set(IMGUI_BACKENDS_INCLUDE_DIR ${imgui}/backends)
 add_library(forgefall_web_imgui STATIC
   ${imgui}/imgui.cpp ${imgui}/imgui_draw.cpp ${imgui}/imgui_tables.cpp ${imgui}/imgui_widgets.cpp
   ${imgui}/backends/imgui_impl_sdl.cpp)

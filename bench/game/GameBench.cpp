@@ -31,7 +31,6 @@
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
-#include "app/GameLinks.h"
 #include "app/Registry.h"
 #include "app/Runner.h"
 #include "engine/core/GameObject.h"
@@ -132,7 +131,6 @@ struct Game {
           app(Config(mode, saveDir)) {
         UseOffscreenDriver();
         engine::Random::SetSeed(0);
-        forgefall::InstallGameLinks();
         engine::ConfigureSdlInputHints();
         if (!app.Open()) {
             error = "the platform did not open";
@@ -170,7 +168,7 @@ struct Game {
 class Player {
 public:
     explicit Player(Game& game) : game_(game) {
-        merged_ = ::PlayerController::MergeQueue::OnMerged.Subscribe([this](::Item& item) { item_ = &item; });
+        merged_ = ::PlayerController::MergeQueue::OnMerged.Subscribe([this](IMergeable& item) { item_ = dynamic_cast<::Item*>(&item); });
         died_ = ::Item::OnDestroyed.Subscribe([this](::Item& item) {
             if (item_ == &item) item_ = nullptr;
         });

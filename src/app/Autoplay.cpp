@@ -386,7 +386,7 @@ void LevelReport::Flush() {
 Autoplay::Autoplay(engine::Scene& scene, engine::InputDevices& devices, Options options)
     : scene_(scene), devices_(devices), options_(std::move(options)), report_(options_.onResult) {
     hook_ = scene_.AddHook(engine::Phase::Input, [this] { Frame(); });
-    merged_ = PlayerController::MergeQueue::OnMerged.Subscribe([this](Item&) { ++merges_; });
+    merged_ = PlayerController::MergeQueue::OnMerged.Subscribe([this](IMergeable&) { ++merges_; });
 }
 
 Autoplay::~Autoplay() {

@@ -62,14 +62,14 @@
 #include "ui/ProgressBarElement.h"
 #include "ui/ProgressBarElements.h"
 #include "ui/ProgressBarNumber.h"
-#include "ui/ScoreText.h"
-#include "ui/ScoreTextSpawner.h"
+#include "effects/ScoreText.h"
+#include "effects/ScoreTextSpawner.h"
 #include "ui/SettingsWindow.h"
 #include "ui/TutorialView.h"
 #include "ui/UI.h"
 #include "ui/UIWindow.h"
 #include "ui/UpgradeButton.h"
-#include "ui/WorldSpaceText.h"
+#include "effects/WorldSpaceText.h"
 
 namespace forgefall {
 

@@ -23,7 +23,6 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "app/Autoplay.h"
 #include "app/DevMenu.h"
-#include "app/GameLinks.h"
 #include "app/Registry.h"
 #include "economy/CurrencyController.h"
 #include "flow/LevelsGenerator.h"
@@ -212,7 +211,6 @@ void WireKeys() {
 int Run(const Options& o, const RunExtras& extras) {
     try {
         WireKeys();
-        InstallGameLinks();
         return RunGame(o, extras);
     } catch (const Refusal& r) {
         std::fprintf(stderr, "forgefall: %s\n", r.what.c_str());

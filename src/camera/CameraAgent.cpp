@@ -3,7 +3,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "input/InputController.h"
 
 void CameraAgent::Awake() {
     camera_ = GetComponent<engine::Camera>();
@@ -85,14 +84,7 @@ engine::Vec3 CameraAgent::GetWorldToScreenPoint(engine::Vec3 worldPoint) const {
     return camera_ ? camera_->WorldToScreenPoint(worldPoint) : worldPoint;
 }
 
-engine::Ray CameraAgent::GetScreenPointerRay() const {
-    engine::Vec3 pointer;
-    if (InputController::Instance)
-        pointer = InputController::Instance->PointerPosition();
-    else if (engine::Input::touchCount() > 0)
-        pointer = {engine::Input::GetTouch(0).position, 0};
-    else
-        pointer = engine::Input::mousePosition();
+engine::Ray CameraAgent::GetScreenPointerRay(engine::Vec3 pointer) const {
     if (!camera_) return {transform().position(), transform().forward()};
     return camera_->ScreenPointToRay(pointer);
 }

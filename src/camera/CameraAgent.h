@@ -87,8 +87,8 @@ public:
     // The camera's conversions, unchanged; the point itself without a camera.
     engine::Vec3 GetScreenToWorldPoint(engine::Vec3 screenPoint) const;
     engine::Vec3 GetWorldToScreenPoint(engine::Vec3 worldPoint) const;
-    // Through the pointer (the input controller's, else the first touch or the mouse).
-    engine::Ray GetScreenPointerRay() const;
+    // Through a pointer's screen point (InputController::CurrentPointer for the player's).
+    engine::Ray GetScreenPointerRay(engine::Vec3 pointer) const;
     engine::Ray GetScreenCenterRay() const;
     void SetCameraDepthTextureMode();
 

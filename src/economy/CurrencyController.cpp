@@ -2,11 +2,9 @@
 
 #include <limits>
 
-#include "economy/CurrencyViewHooks.h"
 #include "engine/core/Format.h"
 #include "engine/core/Random.h"
-#include "flow/GameManager.h"
-#include "flow/SavedValue.h"
+#include "util/SavedValue.h"
 #include "grid/MergeQueueData.h"
 #include "save/Stow.h"
 
@@ -35,8 +33,6 @@ std::uint64_t CurrencyController::SaturatingSub(std::uint64_t a, std::uint64_t b
 void CurrencyController::Awake() {
     Instance = this;
     Stow::OnDefaultSavePulled.Subscribe(this, &CurrencyController::OnSavePulled);
-    // The wallet is loaded before the first level starts, whoever woke first.
-    GameManager::KeepHandlerLast();
 }
 
 void CurrencyController::OnDestroy() {
@@ -46,38 +42,38 @@ void CurrencyController::OnDestroy() {
 void CurrencyController::OnSavePulled() {
     goldAmount_ = LoadSaved<std::uint64_t>("GoldAmount", 0);
     gemsAmount_ = LoadSaved<std::uint64_t>("GemsAmount", 0);
-    CurrencyViewHooks::Call(CurrencyViewHooks::updateGold, goldAmount_);
-    CurrencyViewHooks::Call(CurrencyViewHooks::updateGems, gemsAmount_);
+    OnGoldShown.Raise(goldAmount_, false);
+    OnGemsShown.Raise(gemsAmount_, false);
 }
 
 void CurrencyController::IncreaseGold(std::uint64_t amount) {
     goldAmount_ = SaturatingAdd(goldAmount_, amount);
     OnGoldChanged.Raise();
-    CurrencyViewHooks::Call(CurrencyViewHooks::updateGoldAnimated, goldAmount_);
+    OnGoldShown.Raise(goldAmount_, true);
 }
 
 void CurrencyController::ReduceGold(std::uint64_t amount) {
     goldAmount_ = SaturatingSub(goldAmount_, amount);
     OnGoldChanged.Raise();
-    CurrencyViewHooks::Call(CurrencyViewHooks::updateGoldAnimated, goldAmount_);
+    OnGoldShown.Raise(goldAmount_, true);
 }
 
 void CurrencyController::IncreaseGems(std::uint64_t amount) {
     gemsAmount_ = SaturatingAdd(gemsAmount_, amount);
     OnGemsChanged.Raise();
-    CurrencyViewHooks::Call(CurrencyViewHooks::updateGemsAnimated, gemsAmount_);
+    OnGemsShown.Raise(gemsAmount_, true);
 }
 
 void CurrencyController::ReduceGems(std::uint64_t amount) {
     gemsAmount_ = SaturatingSub(gemsAmount_, amount);
     OnGemsChanged.Raise();
-    CurrencyViewHooks::Call(CurrencyViewHooks::updateGemsAnimated, gemsAmount_);
+    OnGemsShown.Raise(gemsAmount_, true);
 }
 
 void CurrencyController::ResetGold() {
     goldAmount_ = 0;
     OnGoldChanged.Raise();
-    CurrencyViewHooks::Call(CurrencyViewHooks::updateGold, goldAmount_);
+    OnGoldShown.Raise(goldAmount_, false);
 }
 
 void CurrencyController::AddCustomReward(std::uint64_t amount) {

@@ -37,6 +37,10 @@ public:
     engine::Event<> OnGoldChanged;
     engine::Event<> OnGemsChanged;
     engine::Event<> OnReward;
+    // The amount the counters should show now, counting up or down to it when
+    // `animated` (the counters listen; class-wide, so they may wake first).
+    static inline engine::ClassEvent<std::uint64_t, bool> OnGoldShown;
+    static inline engine::ClassEvent<std::uint64_t, bool> OnGemsShown;
 
     // Base reward of an advertisement.
     std::uint64_t AdvertisementReward() const { return advertisementReward; }

@@ -60,7 +60,7 @@ public:
     void PlayMultiple(engine::Vec3 worldPosition, engine::Vec3 attractorWorldPosition,
                       float attractionDelay, engine::Vec2 count = {0, 0});
 
-    engine::Event<>& OnCollidedWithParticle() { return onCollidedWithParticle_; }
+    engine::Sink<>& OnCollidedWithParticle() { return onCollidedWithParticle_; }
     // Called by the engine for each particle of the system that hits `other`.
     void OnParticleCollision(engine::GameObject& other);
 

@@ -9,8 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
-#include "flow/GameManager.h"
-#include "flow/SavedValue.h"
+#include "util/SavedValue.h"
 #include "save/Stow.h"
 
 using Brindlex::StowVault::Stow;
@@ -28,8 +27,6 @@ void ColorsController::Awake() {
                              gameObject().name, Instance->gameObject().name);
     Instance = this;
     Stow::OnDefaultSavePulled.Subscribe(this, &ColorsController::Stow_OnDefaultSavePulled);
-    // The first level is built with the loaded theme, whoever woke first.
-    GameManager::KeepHandlerLast();
 }
 
 void ColorsController::OnDestroy() {

@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "flow/SavedValue.h"
+#include "util/SavedValue.h"
 #include "save/Stow.h"
 
 using Brindlex::StowVault::Stow;
@@ -64,9 +64,7 @@ void VibrationController::ToggleVibro() {
 }
 
 void VibrationController::Display() const {
-    const auto& show =
-        isVibroEnabled_ ? settingsWindow.DisplayVibroOn : settingsWindow.DisplayVibroOff;
-    if (show) show();
+    OnVibroShown.Raise(isVibroEnabled_);
 }
 
 void VibrationController::Trigger(HapticPattern pattern) {

@@ -6,13 +6,11 @@
 // one moment) gives one bump. The switch lives in the save under
 // "isVibroEnabled" and is on until the save says otherwise.
 //
-// The settings window shows the switch's state through `settingsWindow`,
-// whose calls are empty until the screens set them.
+// The settings window shows the switch's state, told through OnVibroShown.
 #pragma once
 
-#include <functional>
-
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/platform/Haptics.h"
 
 class VibrationController : public engine::Component {
@@ -22,13 +20,8 @@ public:
     // Set in Awake, cleared in OnDestroy.
     static inline VibrationController* Instance = nullptr;
 
-    // The settings window's vibration button states (SettingsWindow's
-    // DisplayVibroOn and DisplayVibroOff); an empty call does nothing.
-    struct SettingsView {
-        std::function<void()> DisplayVibroOn;
-        std::function<void()> DisplayVibroOff;
-    };
-    static inline SettingsView settingsWindow;
+    // The switch's state to show: on at load and after each toggle.
+    static inline engine::ClassEvent<bool> OnVibroShown;
 
     // Minimum time between two vibrations, in seconds.
     float delay = 0.05f;

@@ -8,17 +8,14 @@ using Brindlex::StowVault::Stow;
 
 void GameManager::Awake() {
     Instance = this;
-    Stow::OnDefaultSavePulled.Subscribe(this, &GameManager::Stow_OnDefaultSavePulled);
+    // Behind every other save handler, whichever woke first: the level
+    // controller, the generator, the wallet and the themes have read their
+    // values when the first level is prepared.
+    Stow::OnDefaultSavePulled.SubscribeLast(this, &GameManager::Stow_OnDefaultSavePulled);
 }
 
 void GameManager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
-}
-
-void GameManager::KeepHandlerLast() {
-    if (!Instance) return;
-    Stow::OnDefaultSavePulled.Unsubscribe(Instance, &GameManager::Stow_OnDefaultSavePulled);
-    Stow::OnDefaultSavePulled.Subscribe(Instance, &GameManager::Stow_OnDefaultSavePulled);
 }
 
 void GameManager::SetQuality() {

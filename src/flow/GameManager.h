@@ -12,16 +12,11 @@ public:
     // Set in Awake, cleared in OnDestroy.
     static inline GameManager* Instance = nullptr;
 
-    // Runs after the level controller's and the generator's save handlers,
-    // because it spawns the level of the loaded template index.
+    // Runs after every other save handler (Stow's SubscribeLast), because it
+    // spawns the level of the loaded template index.
     void Stow_OnDefaultSavePulled();
     // Vertical sync off, 60 frames per second.
     void SetQuality();
-    // Moves the live manager's save handler behind every other subscriber.
-    // The level controller, the generator and the wallet call it after
-    // subscribing, so the start-up order holds whatever order the scene
-    // creates them in.
-    static void KeepHandlerLast();
 
     template <class V>
     void Reflect(V& v) {

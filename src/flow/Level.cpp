@@ -8,11 +8,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
-#include "flow/FlowHooks.h"
 #include "grid/Grid.h"
 #include "grid/ICellItem.h"
 #include "grid/IMergeable.h"
-#include "flow/PlayerSeam.h"
+#include "grid/PlayerController.h"
 #include "items/Obstacle.h"
 
 namespace {
@@ -53,7 +52,7 @@ void Level::Initialize() {
         CameraController::Instance->SetCameras(gridCamera.Get(), fallCamera.Get(), finishCamera.Get());
     if (::MergeQueueData* data = MergeQueueData()) {
         data->Initialize();
-        FlowHooks::Call(FlowHooks::bindUpgradeButtons, *data);
+        OnMergeDataReady.Raise(*data);
     }
     RefillGridItems();
     ChooseNextColumn();
@@ -99,7 +98,8 @@ void Level::NewRound() {
 }
 
 void Level::FillWithObstacles() {
-    FillWithObstacles(PlayerClearedCells());
+    FillWithObstacles(PlayerController::Inctance ? PlayerController::Inctance->PreviouslyClearedCells()
+                                                 : std::vector<engine::Ref<Cell>>{});
 }
 
 void Level::FillWithObstacles(const std::vector<engine::Ref<Cell>>& clearedCells) {

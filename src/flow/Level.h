@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 // Completes the template type that MergeQueueData reflects.
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -26,6 +27,9 @@ class Level : public engine::Component {
     ENGINE_COMPONENT(Level)
 
 public:
+    // A level's merge data is initialised and its upgrades can be bought.
+    static inline engine::ClassEvent<::MergeQueueData&> OnMergeDataReady;
+
     engine::Ref<engine::VirtualCamera> gridCamera;
     engine::Ref<engine::VirtualCamera> fallCamera;
     engine::Ref<engine::VirtualCamera> finishCamera;

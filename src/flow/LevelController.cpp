@@ -3,22 +3,22 @@
 #include "camera/CameraController.h"
 #include "economy/CurrencyController.h"
 #include "effects/ParticlesController.h"
+#include "effects/ColorsController.h"
+#include "effects/VibrationController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/Format.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
-#include "flow/FlowHooks.h"
-#include "flow/GameManager.h"
 #include "flow/Level.h"
 #include "flow/LevelsGenerator.h"
-#include "flow/PlayerSeam.h"
-#include "flow/SavedValue.h"
+#include "util/SavedValue.h"
 #include "grid/PlayerController.h"
 #include "items/Block.h"
 #include "items/Item.h"
 #include "items/Meltable.h"
 #include "items/Obstacle.h"
 #include "save/Stow.h"
+#include "effects/ScoreTextSpawner.h"
 
 using Brindlex::StowVault::Stow;
 
@@ -28,7 +28,20 @@ void SetGridCamera() {
     if (CameraController::Instance) CameraController::Instance->SetGridCamera();
 }
 
-Level* LiveLevel() { return LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr; }
+Level* LiveLevel() { return LevelsGenerator::Live(); }
+
+void SetPlayerInput(bool enabled) {
+    if (PlayerController::Inctance) PlayerController::Inctance->SetIsEnabled(enabled);
+}
+
+// Cells of a level being replaced must not receive the next level's obstacles.
+void ForgetPlayerClearedCells() {
+    if (PlayerController::Inctance) PlayerController::Inctance->SetPreviouslyClearedCells({});
+}
+
+void MediumImpact() {
+    if (VibrationController::Instance) VibrationController::Instance->TriggerMediumImpact();
+}
 
 // Level numbers divisible by `divisor`; 0 divides none (no remainder is
 // taken). Wide, so INT_MIN % -1 cannot overflow.
@@ -42,13 +55,13 @@ bool FallsOn(long long level, long long divisor) {
 void LevelController::Awake() {
     Instance = this;
     Stow::OnDefaultSavePulled.Subscribe(this, &LevelController::OnLoad);
-    GameManager::KeepHandlerLast();
     Item::OnFinish.Subscribe(this, &LevelController::Item_OnFinish);
     Item::OnDestroyed.Subscribe(this, &LevelController::Item_OnDestroyed);
     PlayerController::MergeQueue::OnMerged.Subscribe(this, &LevelController::MergeQueue_OnMerged);
     Block::OnDestroyed.Subscribe(this, &LevelController::Block_OnDestroyed);
     Obstacle::OnDestroyed.Subscribe(this, &LevelController::Obstacle_OnDestroyed);
     Meltable::OnMelted.Subscribe(this, &LevelController::Meltable_OnMelted);
+    Item::OnStemBroken.Subscribe(this, &LevelController::Item_OnStemBroken);
 }
 
 void LevelController::OnDestroy() {
@@ -58,7 +71,7 @@ void LevelController::OnDestroy() {
 
 void LevelController::OnLoad() {
     currentLevel_ = LoadSaved<std::int32_t>("CurrentLevel", 1);
-    FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
+    OnLevelNumberShown.Raise(currentLevel_);
 }
 
 void LevelController::PrepareLevel() {
@@ -80,20 +93,17 @@ void LevelController::OnPreapareLevel() {
     ForgetPlayerClearedCells();
     if (LevelsGenerator::Instance) LevelsGenerator::Instance->SpawnCurrentLevel();
     SetPlayerInput(false);
-    FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
+    OnLevelNumberShown.Raise(currentLevel_);
     SetGridCamera();
     StartLevel();
-    if (currentLevel_ > 1)
-        FlowHooks::Call(FlowHooks::hideTutorial);
-    else
-        FlowHooks::Call(FlowHooks::showTutorial);
+    OnTutorialWanted.Raise(currentLevel_ <= 1);
 }
 
 void LevelController::StartLevel() {
     isLevelFailed_ = false;
     isOnLevel_ = true;
     isLevelCompleted_ = false;
-    FlowHooks::Call(FlowHooks::openHud);
+    OnPlayOpened.Raise();
     SetPlayerInput(true);
     OnLevelStart.Raise();
 }
@@ -118,10 +128,10 @@ void LevelController::CompleteLevel() {
         }
     }
     SetPlayerInput(false);
-    FlowHooks::Call(FlowHooks::prepareCompletedWindow);
+    OnCompletedReady.Raise();
     completedWindowDelay_ = engine::Tween::Sequence()
                                 .AppendInterval(delayAfterLevelComplete)
-                                .AppendCallback([] { FlowHooks::Call(FlowHooks::openCompletedWindow); })
+                                .AppendCallback([] { OnCompletedDue.Raise(); })
                                 .SetTarget(*this);
     OnLevelComplete.Raise();
 }
@@ -132,7 +142,7 @@ void LevelController::LoseLevel() {
     isLevelFailed_ = true;
     // A tap behind the game-over window must not start another drag.
     SetPlayerInput(false);
-    FlowHooks::Call(FlowHooks::openGameOverWindow);
+    OnGameOver.Raise();
     OnLevelFail.Raise();
 }
 
@@ -141,10 +151,7 @@ void LevelController::ResetLevel() {
     completedWindowDelay_.Kill();
     currentLevel_ += 1;
     SaveLevel();
-    if (currentLevel_ > 1)
-        FlowHooks::Call(FlowHooks::hideTutorial);
-    else
-        FlowHooks::Call(FlowHooks::showTutorial);
+    OnTutorialWanted.Raise(currentLevel_ <= 1);
     isBonusLevel_ = false;
     isBonusLevel_ = InvokeBonusLevel(0);
 
@@ -153,11 +160,15 @@ void LevelController::ResetLevel() {
             generator->SpawnCurrentLevel();
         } else {
             generator->SpawnNextLevel();
-            FlowHooks::Call(FlowHooks::applyNextTheme);
+            // The next colour theme, and its index kept.
+            if (ColorsController* colors = ColorsController::Instance) {
+                colors->ApplyNextTheme();
+                colors->SaveColorIndex();
+            }
         }
     }
-    FlowHooks::Call(FlowHooks::openHud);
-    FlowHooks::Call(FlowHooks::updateHudLevel, currentLevel_);
+    OnPlayOpened.Raise();
+    OnLevelNumberShown.Raise(currentLevel_);
     SetPlayerInput(false);
     ForgetPlayerClearedCells();
     SetGridCamera();
@@ -174,7 +185,7 @@ void LevelController::ResetLevel() {
 void LevelController::RestartLevel() {
     OnPreapareLevel();
     isBonusLevel_ = false;
-    FlowHooks::Call(FlowHooks::openMainMenu);
+    OnMainMenuWanted.Raise();
 }
 
 void LevelController::SaveLevel() { StoreSaved<std::int32_t>("CurrentLevel", currentLevel_); }
@@ -204,7 +215,7 @@ void LevelController::ReachFinish(engine::Vec3 itemPosition) {
         .AppendCallback([this] { CompleteLevel(); })
         .SetId(engine::TweenId(*this))
         .SetTarget(*this);
-    FlowHooks::Call(FlowHooks::heavyImpact);
+    if (VibrationController::Instance) VibrationController::Instance->TriggerHeavyImpact();
     Level* level = LiveLevel();
     engine::Transform* finish = level ? level->Finish() : nullptr;
     VisualEffect* splash = ParticlesController::Instance ? ParticlesController::Instance->SplashPs() : nullptr;
@@ -223,14 +234,14 @@ void LevelController::StartNextRound() {
     if (Level* level = LiveLevel()) level->NewRound();
 }
 
-void LevelController::MergeQueue_OnMerged(Item& item) { FollowMergedItem(item.transform()); }
+void LevelController::MergeQueue_OnMerged(IMergeable& item) { FollowMergedItem(item.Transform()); }
 
 void LevelController::FollowMergedItem(engine::Transform& item) {
     if (CameraController::Instance) CameraController::Instance->SetFallCamera(&item, 0.2f);
     SetPlayerInput(false);
 }
 
-void LevelController::Block_OnDestroyed() { FlowHooks::Call(FlowHooks::mediumImpact); }
+void LevelController::Block_OnDestroyed() { MediumImpact(); }
 
 void LevelController::Obstacle_OnDestroyed(Obstacle&) { LoseIfGridEmpty(); }
 
@@ -245,12 +256,20 @@ void LevelController::Meltable_OnMelted(Meltable& meltable, Item& item) {
     PayMelt(meltable.transform().position(), static_cast<const IMergeable&>(item).Level());
 }
 
+void LevelController::Item_OnStemBroken(Item& item, engine::Vec3 stemPosition) {
+    PayIncome(stemPosition + engine::Vec3(0, 1, -1.5f), static_cast<const IMergeable&>(item).Level());
+}
+
 void LevelController::PayMelt(engine::Vec3 meltablePosition, int itemLevel) {
-    FlowHooks::Call(FlowHooks::mediumImpact);
+    MediumImpact();
+    PayIncome(meltablePosition + engine::Vec3(0, 0, -1.5f), itemLevel);
+}
+
+void LevelController::PayIncome(engine::Vec3 textPosition, int itemLevel) {
     Level* level = LiveLevel();
     ::MergeQueueData* data = level ? level->MergeQueueData() : nullptr;
     const std::uint64_t amount = data ? data->GetIncome(itemLevel) : 0;
     if (CurrencyController::Instance) CurrencyController::Instance->IncreaseGold(amount);
-    FlowHooks::Call(FlowHooks::showScoreText, meltablePosition + engine::Vec3(0, 0, -1.5f),
-                    engine::Color(1, 1, 1, 1), engine::Format("${0}", amount));
+    if (ScoreTextSpawner::Instance)
+        ScoreTextSpawner::Instance->ShowText(textPosition, engine::Color(1, 1, 1, 1), engine::Format("${0}", amount));
 }

@@ -13,6 +13,7 @@ namespace engine {
 class Transform;
 }
 
+class IMergeable;
 class Item;
 class Meltable;
 class Obstacle;
@@ -37,6 +38,19 @@ public:
     engine::Event<> OnLevelComplete;
     engine::Event<> OnLevelFail;
     engine::Event<> OnChestWindow;
+
+    // What the interface shows of the flow, class-wide so the screens can
+    // listen before the controller exists: the level number shown changed;
+    // the tutorial hint is wanted (level 1) or not; play opens (the HUD);
+    // a level completed and its results are ready, then due on screen after
+    // delayAfterLevelComplete; the game is over; the main menu is wanted.
+    static inline engine::ClassEvent<int> OnLevelNumberShown;
+    static inline engine::ClassEvent<bool> OnTutorialWanted;
+    static inline engine::ClassEvent<> OnPlayOpened;
+    static inline engine::ClassEvent<> OnCompletedReady;
+    static inline engine::ClassEvent<> OnCompletedDue;
+    static inline engine::ClassEvent<> OnGameOver;
+    static inline engine::ClassEvent<> OnMainMenuWanted;
 
     // 1-based level number shown to the player; saved as "CurrentLevel".
     int CurrentLevel() const { return currentLevel_; }
@@ -78,10 +92,11 @@ public:
     // Handlers of the class-wide events, subscribed in Awake.
     void Item_OnFinish(Item& item);
     void Item_OnDestroyed(Item& item);
-    void MergeQueue_OnMerged(Item& item);
+    void MergeQueue_OnMerged(IMergeable& item);
     void Block_OnDestroyed();
     void Obstacle_OnDestroyed(Obstacle& obstacle);
     void Meltable_OnMelted(Meltable& meltable, Item& item);
+    void Item_OnStemBroken(Item& item, engine::Vec3 stemPosition);
 
     // The reactions of those handlers, given only what they read of the
     // raiser: where the item touched the finish, the merged item's transform,
@@ -90,6 +105,9 @@ public:
     void StartNextRound();
     void FollowMergedItem(engine::Transform& item);
     void PayMelt(engine::Vec3 meltablePosition, int itemLevel);
+    // The one road of income: the item level's income from the live level's
+    // merge data into the wallet, and its floating text at `textPosition`.
+    void PayIncome(engine::Vec3 textPosition, int itemLevel);
     // Loses the level when the current level's item grid holds no item.
     void LoseIfGridEmpty();
 

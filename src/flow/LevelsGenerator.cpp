@@ -6,8 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "flow/GameManager.h"
-#include "flow/SavedValue.h"
+#include "util/SavedValue.h"
 #include "save/Stow.h"
 
 using Brindlex::StowVault::Stow;
@@ -16,7 +15,6 @@ void LevelsGenerator::Awake() {
     Instance = this;
     FillLevelsIndices();
     Stow::OnDefaultSavePulled.Subscribe(this, &LevelsGenerator::Stow_OnDefaultSavePulled);
-    GameManager::KeepHandlerLast();
 }
 
 void LevelsGenerator::OnDestroy() {

@@ -28,6 +28,10 @@ public:
 
     // The level being played, or nullptr before the first build.
     Level* CurrentLevel() const { return currentLevel.Get(); }
+    // The live generator's current level, or null without either.
+    static Level* Live() { return Instance ? Instance->CurrentLevel() : nullptr; }
+    // Makes a level built elsewhere the current one (tools and tests).
+    void SetCurrentLevel(Level* level) { currentLevel = level; }
 
     void SpawnCurrentLevel();
     void SpawnNextLevel();

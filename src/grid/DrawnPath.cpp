@@ -2,13 +2,14 @@
 
 #include "camera/CameraAgent.h"
 #include "camera/CameraController.h"
+#include "input/InputController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/render/MeshRenderer.h"
+#include "flow/Level.h"
+#include "flow/LevelsGenerator.h"
 #include "grid/Grid.h"
 
-std::function<Grid*()> DrawnPath::itemsGrid = [] { return static_cast<Grid*>(nullptr); };
-std::function<void(engine::Component&, const std::vector<engine::Vec3>&)> DrawnPath::setLinePoints;
-std::function<void(engine::Vec3, engine::Color, float)> DrawnPath::debugPoint;
 
 void DrawnPath::StartDraw() {
     isActive_ = true;
@@ -27,9 +28,10 @@ engine::Vec3 DrawnPath::GetPointOnPlane() {
 std::optional<engine::Vec3> DrawnPath::PointOnPlane() const {
     CameraAgent* agent =
         CameraController::Instance ? CameraController::Instance->Camera() : nullptr;
-    Grid* grid = itemsGrid ? itemsGrid() : nullptr;
+    Level* level = LevelsGenerator::Live();
+    Grid* grid = level ? level->GridItems() : nullptr;
     if (!agent || !grid) return std::nullopt;
-    const engine::Ray ray = agent->GetScreenPointerRay();
+    const engine::Ray ray = agent->GetScreenPointerRay(InputController::CurrentPointer());
     const engine::Transform& t = grid->transform();
     const engine::Plane plane(t.forward(), t.position() + engine::Vec3(0, 0, -kPlaneOffset));
     float d = 0;
@@ -38,7 +40,6 @@ std::optional<engine::Vec3> DrawnPath::PointOnPlane() const {
     // the trail stays on the camera's side instead of jumping to the origin.
     if (d == 0) return std::nullopt;
     const engine::Vec3 p = ray.GetPoint(d < 0 ? -d : d);
-    if (debugPoint) debugPoint(p, {0, 1, 1, 1}, 0.25f);
     return p;
 }
 
@@ -55,5 +56,5 @@ void DrawnPath::LateUpdate() {
 }
 
 void DrawnPath::ShowPoints() {
-    if (setLinePoints && lineRenderer.IsAlive()) setLinePoints(*lineRenderer, points);
+    if (auto* line = dynamic_cast<engine::LineRenderer*>(lineRenderer.Get())) line->positions = points;
 }

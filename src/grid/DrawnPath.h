@@ -6,11 +6,10 @@
 //
 // A pointer ray parallel to the plane gives no point, and a plane behind the
 // ray's origin is mirrored in front of it, so the trail never jumps to the
-// world origin. The line renderer is reached through `setLinePoints`, which
-// the renderer's side fills in.
+// world origin. The plane follows the live level's item grid (LevelsGenerator),
+// and the points are handed to the LineRenderer as they come.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,19 +23,10 @@ class DrawnPath : public engine::Component {
     ENGINE_COMPONENT(DrawnPath)
 
 public:
-    // The current level's item grid, or null (the default: PlayerController::UseGameLinks
-    // puts in the level's).
-    static std::function<Grid*()> itemsGrid;
-    // Hands the trail to the line renderer: its point count and all points in order.
-    static std::function<void(engine::Component& line, const std::vector<engine::Vec3>& points)>
-        setLinePoints;
-    // A development marker at a point for one frame.
-    static std::function<void(engine::Vec3 at, engine::Color color, float scale)> debugPoint;
-
     // How far the trail plane lies in front of the grid.
     static constexpr float kPlaneOffset = 2;
 
-    // A LineRenderer; held as its component until the line renderer lands.
+    // A LineRenderer, held as its component.
     engine::Ref<engine::Component> lineRenderer;
     // A new point is taken only when its squared distance from the last one
     // exceeds this.

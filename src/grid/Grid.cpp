@@ -6,6 +6,7 @@
 #include "grid/ICellItem.h"
 #include "grid/IMergeable.h"
 #include "grid/LayoutRect.h"
+#include "util/Utilities.h"
 
 namespace {
 
@@ -71,18 +72,7 @@ void Grid::ClearObstacles() {
 }
 
 Cell* Grid::GetClosestCell(engine::Vec3 position) const {
-    Cell* best = nullptr;
-    float bestDistance = 0;
-    for (auto& ref : cells) {
-        if (!IsLive(ref)) continue;
-        engine::Vec3 d = ref->Position() - position;
-        float distance = glm::dot(d, d);
-        if (!best || distance < bestDistance) {
-            best = ref.Get();
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return Utilities::FindClosest(cells, position);
 }
 
 engine::Vec3 Grid::GetClosestPoint(engine::Vec3 position) const {

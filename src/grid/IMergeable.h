@@ -28,4 +28,8 @@ public:
                         std::function<void()> onComplete) = 0;
     // The short pulse played while the drag rests on the item.
     virtual void Popup() = 0;
+    // Whether it may join a drag now (an item joins only while it waits in its cell).
+    virtual bool CanJoin() const { return true; }
+    // Made by a merge: takes the summed level and sets off (an item falls).
+    virtual void StartFused(int level) { SetLevel(level); }
 };

@@ -9,27 +9,36 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/EventSystem.h"
+#include "effects/VibrationController.h"
+#include "flow/Level.h"
+#include "flow/LevelsGenerator.h"
+#include "grid/IObstacle.h"
 #include "input/InputController.h"
 
-// [SECTION] Links
+// [SECTION] What the merge asks of the level, items and obstacles
 
-PlayerController::Links PlayerController::links = PlayerController::DefaultLinks();
+namespace {
 
-PlayerController::Links PlayerController::DefaultLinks() {
-    Links l;
-    l.mergeData = [] { return static_cast<::MergeQueueData*>(nullptr); };
-    l.levelTransform = [] { return static_cast<engine::Transform*>(nullptr); };
-    l.columnPoint = [] { return std::optional<engine::Vec3>(); };
-    l.joinable = &FindMergeable;
-    l.popObstacle = [](engine::GameObject&) { return ObstacleKind::None; };
-    l.startFused = [](engine::GameObject& fused, int level) {
-        if (auto* m = fused.GetComponent<IMergeable>()) m->SetLevel(level);
-    };
-    l.announceMerged = [](engine::GameObject&) {};
-    l.haptic = [](Haptic) {};
-    l.debugPoint = [](engine::Vec3, engine::Color, float) {};
-    return l;
+Level* LiveLevel() { return LevelsGenerator::Live(); }
+
+// The mergeable a hit object stands for when it may join a drag now.
+IMergeable* Joinable(engine::GameObject& hit) {
+    IMergeable* mergeable = PlayerController::FindMergeable(hit);
+    return mergeable && mergeable->CanJoin() ? mergeable : nullptr;
 }
+
+// Pops the obstacle a hit object (tagged "Obstacle") stands for; None when
+// there is none, and the hit is ignored.
+PlayerController::ObstacleKind PopObstacle(engine::GameObject& hit) {
+    auto* obstacle = hit.GetComponentInParent<IObstacle>();
+    if (!obstacle || obstacle->IsGone()) return PlayerController::ObstacleKind::None;
+    // Asked before the popup, which may start the obstacle's removal.
+    const bool destroys = obstacle->DestroysDrag();
+    obstacle->Popup();
+    return destroys ? PlayerController::ObstacleKind::Dynamite : PlayerController::ObstacleKind::Other;
+}
+
+}  // namespace
 
 IMergeable* PlayerController::FindMergeable(engine::GameObject& hit) {
     auto* m = hit.GetComponentInParent<IMergeable>();
@@ -109,7 +118,8 @@ bool PlayerController::IsScenePress(const InputController& input) const {
 
 void PlayerController::CreateQueue() {
     DropQueue();
-    ::MergeQueueData* data = links.mergeData ? links.mergeData() : nullptr;
+    Level* level = LiveLevel();
+    ::MergeQueueData* data = level ? level->MergeQueueData() : nullptr;
     if (!data) {
         engine::Log::Warning("grid",
                              "PlayerController: no level to merge on; the press starts no drag");
@@ -128,20 +138,18 @@ void PlayerController::DetectMergeable() {
     CameraAgent* agent =
         CameraController::Instance ? CameraController::Instance->Camera() : nullptr;
     if (!agent) return;
-    const engine::Ray ray = agent->GetScreenPointerRay();
+    const engine::Ray ray = agent->GetScreenPointerRay(InputController::CurrentPointer());
     // Items pulse and new ones appear between physics steps; cast against what is shown.
     engine::Physics::SyncTransforms();
     engine::RaycastHit hit;
     if (!engine::Physics::SphereCast(ray, kCastRadius, hit, kCastLength,
                                      static_cast<int>(mergeablesLayer)))
         return;
-    if (links.debugPoint) links.debugPoint(hit.point, {0, 1, 0, 1}, 0.2f);
     engine::GameObject* object = hit.gameObject();
     if (!object || object->IsDestroyed()) return;
 
     if (object->CompareTag("Obstacle")) {
-        const ObstacleKind kind =
-            links.popObstacle ? links.popObstacle(*object) : ObstacleKind::None;
+        const ObstacleKind kind = PopObstacle(*object);
         if (kind == ObstacleKind::None) return;
         if (kind == ObstacleKind::Dynamite)
             currentQueue->DestroyQueue();
@@ -153,7 +161,7 @@ void PlayerController::DetectMergeable() {
         return;
     }
 
-    IMergeable* mergeable = links.joinable ? links.joinable(*object) : nullptr;
+    IMergeable* mergeable = Joinable(*object);
     if (!mergeable || IsInFlight(*mergeable)) return;
     currentQueue->Add(*mergeable);
     if (::Cell* cell = mergeable->Cell()) AddCell(*cell);
@@ -180,8 +188,20 @@ void PlayerController::Clear() {
     previouslyClearedCells_.clear();
 }
 
-void PlayerController::Play(Haptic haptic) const {
-    if (links.haptic) links.haptic(haptic);
+void PlayerController::Play(Haptic haptic) {
+    VibrationController* vibration = VibrationController::Instance;
+    if (!vibration) return;
+    switch (haptic) {
+        case Haptic::LightImpact:
+            vibration->TriggerLightImpact();
+            break;
+        case Haptic::MediumImpact:
+            vibration->TriggerMediumImpact();
+            break;
+        case Haptic::Failure:
+            vibration->TriggerFailure();
+            break;
+    }
 }
 
 // [SECTION] MergeQueue
@@ -202,7 +222,7 @@ void PlayerController::MergeQueue::Add(IMergeable& mergeable) {
     if (isFinished_ || Contains(mergeable)) return;
     mergeables.push_back(&mergeable);
     live_.emplace_back(&mergeable.Transform().gameObject());
-    if (links.haptic) links.haptic(Haptic::LightImpact);
+    Play(Haptic::LightImpact);
 }
 
 engine::Vec3 PlayerController::MergeQueue::Center() const {
@@ -231,13 +251,14 @@ void PlayerController::MergeQueue::Merge() {
     for (std::size_t i : flights) sum += mergeables[i]->Level();
     level_ = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
                                                     std::numeric_limits<int>::max()));
+    Level* level = LiveLevel();
     const std::optional<engine::Vec3> column =
-        links.columnPoint ? links.columnPoint() : std::nullopt;
+        level ? std::optional<engine::Vec3>(level->CurrentColumntPoint()) : std::nullopt;
     if (!column)
         engine::Log::Warning("grid",
                              "PlayerController: no active column; the items fuse where they are");
     target_ = column ? engine::Vec3(column->x, c.y, column->z) : c;
-    engine::Transform* levelTransform = links.levelTransform ? links.levelTransform() : nullptr;
+    engine::Transform* levelTransform = level ? &level->transform() : nullptr;
     levelObject_ = levelTransform ? &levelTransform->gameObject() : nullptr;
     hadLevel_ = static_cast<bool>(levelObject_);
     last_ = flights.back();
@@ -279,7 +300,13 @@ void PlayerController::MergeQueue::FinishMerge() {
     if (prefab && scene)
         fused = &scene->Instantiate(*prefab, target_, engine::Quat(1, 0, 0, 0),
                                     levelObject_ ? &levelObject_->transform() : nullptr);
-    if (fused && links.startFused) links.startFused(*fused, level_);
+    IMergeable* made = fused ? fused->GetComponent<IMergeable>() : nullptr;
+    if (fused && !made) {
+        engine::Log::Error("grid", "PlayerController: the item template '{0}' has no Item; input comes back",
+                           fused->name);
+        if (Inctance) Inctance->Enable();
+    }
+    if (made) made->StartFused(level_);
     DestroyItem(last_);
     if (!fused) {
         // Nothing falls, so nothing would ever switch input back on.
@@ -289,8 +316,8 @@ void PlayerController::MergeQueue::FinishMerge() {
         if (Inctance) Inctance->SetIsEnabled(true);
         return;
     }
-    if (links.haptic) links.haptic(Haptic::MediumImpact);
-    if (links.announceMerged) links.announceMerged(*fused);
+    Play(Haptic::MediumImpact);
+    if (made) OnMerged.Raise(*made);
 }
 
 void PlayerController::MergeQueue::DestroyItem(std::size_t index) {

@@ -5,12 +5,11 @@
 // 0.3 s and replaces them with one item of the summed level from the level's
 // item ladder, which then starts its fall.
 //
-// What the merge needs from the item, obstacle and level classes goes through
-// `links`, a small table of functions, so the merge builds and is tested
-// without them: UseGameLinks() puts in the versions that speak to Item,
-// Obstacle and Level (and gives the trail its level's grid), tests put fakes
-// there. The defaults know no level and never crash: a press starts nothing
-// and a hit nobody claims is ignored.
+// The merge reads the live level from LevelsGenerator (its merge data, its
+// object and the active column) and works with what sits in the cells through
+// their faces (IMergeable, IObstacle): it pops obstacles, starts the fused
+// item's fall and plays its haptics on VibrationController directly. Without a level a
+// press starts nothing, and a hit nobody claims is ignored.
 //
 // Rules of play:
 // - A drag starts only on a press over the scene, so taps on windows and
@@ -50,45 +49,17 @@
 #include "grid/IMergeable.h"
 #include "grid/MergeQueueData.h"
 
-class Item;
 class InputController;
 
 class PlayerController : public engine::Component {
     ENGINE_COMPONENT(PlayerController)
 
 public:
-    // The feedback a drag gives; played through links.haptic.
+    // The feedback a drag gives, played on VibrationController (nothing without one).
     enum class Haptic { LightImpact, MediumImpact, Failure };
+    static void Play(Haptic haptic);
     // What a touched obstacle turned out to be once it popped.
     enum class ObstacleKind { None, Dynamite, Other };
-
-    // The calls that cross into the item, obstacle and level classes.
-    struct Links {
-        // The current level's merge data; null without a level.
-        std::function<::MergeQueueData*()> mergeData;
-        // The current level's object, parent of the fused item; null puts it at the root.
-        std::function<engine::Transform*()> levelTransform;
-        // The top of the active column in world space; none without a level.
-        std::function<std::optional<engine::Vec3>()> columnPoint;
-        // The mergeable a hit object stands for when it may join a drag now, or null.
-        std::function<IMergeable*(engine::GameObject& hit)> joinable;
-        // Pops the obstacle a hit object (tagged "Obstacle") stands for; None
-        // when there is none, and the hit is ignored.
-        std::function<ObstacleKind(engine::GameObject& hit)> popObstacle;
-        // Gives the fused item its level, starts its fall and scales it up.
-        std::function<void(engine::GameObject& fused, int level)> startFused;
-        // Raises MergeQueue::OnMerged with the fused item.
-        std::function<void(engine::GameObject& fused)> announceMerged;
-        std::function<void(Haptic)> haptic;
-        // A development marker at a point for one frame.
-        std::function<void(engine::Vec3 at, engine::Color color, float scale)> debugPoint;
-    };
-    // No level, no obstacles; any mergeable in a live cell joins.
-    static Links DefaultLinks();
-    // The versions that speak to Item, Obstacle and Level, and the trail's
-    // grid (PlayerControllerLinks.cpp); called once at start-up.
-    static void UseGameLinks();
-    static Links links;
 
     // The mergeable on a hit object or its nearest ancestor that has one,
     // when its object is not being destroyed and it sits in a live cell.
@@ -99,7 +70,7 @@ public:
     class MergeQueue {
     public:
         // Raised when the fused item exists.
-        static inline engine::ClassEvent<Item&> OnMerged;
+        static inline engine::ClassEvent<IMergeable&> OnMerged;
         // Length of the flight to the column.
         static constexpr float kFlightDuration = 0.3f;
 
@@ -234,7 +205,6 @@ private:
     // Lets go of the current queue, keeping it while its flights run.
     void DropQueue();
     bool IsInFlight(const IMergeable& mergeable) const;
-    void Play(Haptic haptic) const;
 
     std::vector<engine::Ref<Cell>> previouslyClearedCells_;
     std::vector<std::unique_ptr<MergeQueue>> flyingQueues_;

@@ -230,3 +230,9 @@ void InputController::DetectSwipe() {
     flags.swipe = true;
     isSwipePerformed = true;
 }
+
+engine::Vec3 InputController::CurrentPointer() {
+    if (Instance) return Instance->PointerPosition();
+    if (engine::Input::touchCount() > 0) return {engine::Input::GetTouch(0).position, 0};
+    return engine::Input::mousePosition();
+}

@@ -80,6 +80,8 @@ public:
     // [SECTION] Pointer
     // Screen pixels, bottom-left origin; the first touch (z = 0), else the mouse.
     engine::Vec3 PointerPosition() const;
+    // The player's pointer: the live controller's, else the first touch or the mouse.
+    static engine::Vec3 CurrentPointer();
     // The position over the screen size; 0 on an axis of size 0.
     engine::Vec2 PointerNormalizedPosition() const;
     // The first touch's movement this frame, else the mouse's.

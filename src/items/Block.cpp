@@ -6,7 +6,8 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/Tween.h"
-#include "items/LevelLink.h"
+#include "flow/Level.h"
+#include "flow/LevelsGenerator.h"
 
 namespace {
 constexpr float kExplosionRadius = 5.0f;
@@ -21,7 +22,8 @@ void Block::Destroy() {
 }
 
 void Block::Explode() {
-    engine::Transform* level = LevelLink::Current().transform;
+    Level* live = LevelsGenerator::Live();
+    engine::Transform* level = live ? &live->transform() : nullptr;
     const engine::Vec3 origin = transform().position();
     std::vector<engine::Rigidbody*> bodies;
     for (const auto& shard : shards) {

@@ -9,4 +9,5 @@ class Dynamite : public Obstacle {
 
 public:
     void Popup() override;
+    bool DestroysDrag() const override { return true; }
 };

@@ -10,13 +10,14 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tween.h"
+#include "flow/Level.h"
+#include "flow/LevelsGenerator.h"
 #include "grid/MergeQueueData.h"
 #include "items/Block.h"
 #include "items/ItemTags.h"
-#include "items/LevelLink.h"
 #include "items/Meltable.h"
-#include "items/RenderLink.h"
 #include "items/Stem.h"
 
 using engine::Tween;
@@ -24,6 +25,21 @@ using engine::Vec3;
 
 namespace {
 constexpr std::string_view kLog = "items";
+
+// The live level's parts an item uses; null without a level (a level torn
+// down during a fall is not an error).
+MergeQueueData* LevelMergeData() {
+    Level* level = LevelsGenerator::Live();
+    return level ? level->MergeQueueData() : nullptr;
+}
+engine::Transform* LevelFinish() {
+    Level* level = LevelsGenerator::Live();
+    return level ? level->Finish() : nullptr;
+}
+VisualEffect* LevelMeltPs() {
+    Level* level = LevelsGenerator::Live();
+    return level ? level->MeltPs() : nullptr;
+}
 constexpr float kFallStartDelay = 0.2f;
 constexpr float kSpeedUpDelay = 0.5f;
 constexpr float kSpeedUpFactor = 4.0f;
@@ -55,10 +71,17 @@ void Item::OnDisable() {
 
 void Item::SetLevel(int level) {
     level_ = level;
-    RenderLink::SetText(levelText.Get(), engine::Format("LEVEL {0}", level));
+    if (auto* label = dynamic_cast<engine::TextMesh*>(levelText.Get()))
+        label->text = engine::Format("LEVEL {0}", level);
     // While a level is being built its items wake before it becomes current;
     // their health only matters once they fall, and SetLevel runs again then.
-    if (MergeQueueData* data = LevelLink::Current().mergeData) health_ = data->GetHealth(level);
+    if (MergeQueueData* data = LevelMergeData()) health_ = data->GetHealth(level);
+}
+
+void Item::StartFused(int level) {
+    SetLevel(level);
+    StartFall();
+    ScaleUp();
 }
 
 void Item::MoveTo(Vec3 position, float duration, std::function<void()> onComplete) {
@@ -95,7 +118,7 @@ engine::Routine Item::FallRoutine() {
         // A finish volume missed (badly placed, or no collider) must not leave
         // the item falling for ever with input switched off.
         if (currentState_ == State::Fall) {
-            if (engine::Transform* finish = LevelLink::Current().finish;
+            if (engine::Transform* finish = LevelFinish();
                 finish && transform().position().y < finish->position().y - kFinishMissMargin) {
                 EnterFinish();
             }
@@ -203,7 +226,7 @@ void Item::OnTriggerEnter(engine::Collider& other) {
             currentMeltables.emplace_back(meltable);
             meltable->StartMelt(*this);
             if (currentMeltables.size() == 1) {
-                if (VisualEffect* melt = LevelLink::Current().meltPs) melt->Play(&transform());
+                if (VisualEffect* melt = LevelMeltPs()) melt->Play(&transform());
             }
         } else if (dynamic_cast<Stem*>(block) && currentState_ != State::Destroyed) {
             HitStem(*block);
@@ -218,11 +241,7 @@ void Item::HitStem(Block& stem) {
     DisableSpeedUp();
     const Vec3 stemPosition = stem.transform().position();
     stem.Destroy();
-    MergeQueueData* data = LevelLink::Current().mergeData;
-    const std::uint64_t amount = data ? data->GetIncome(level_) : 0;
-    LevelLink::IncreaseGold(amount);
-    LevelLink::ShowScoreText(stemPosition + Vec3(0, 1, -1.5f), engine::Color(1, 1, 1, 1),
-                             engine::Format("${0}", amount));
+    OnStemBroken.Raise(*this, stemPosition);
     if (VisualEffect* hit = HitPs()) hit->Play(itemPosition - Vec3(0, 1, 0));
 }
 
@@ -254,7 +273,7 @@ void Item::OnDestroy() {
     Tween::Kill(transform());
     Tween::Kill(SpeedUpId());
     DisableSpeedUp();
-    if (VisualEffect* melt = LevelLink::Current().meltPs) melt->Stop();
+    if (VisualEffect* melt = LevelMeltPs()) melt->Stop();
 }
 
 std::string Item::SpeedUpId() const {

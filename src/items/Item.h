@@ -7,9 +7,9 @@
 // health in a block without being destroyed. An item that falls past the
 // finish point without touching its volume counts as having entered it.
 //
-// The level, the wallet and the label are reached through LevelLink and
-// RenderLink, so an item works (and is tested) without the flow and render
-// modules.
+// The item reads the live level (its merge data, finish and melt effect) from
+// LevelsGenerator and writes its label directly; the gold a broken stem pays
+// is the level controller's, told through OnStemBroken.
 #pragma once
 
 #include <functional>
@@ -36,9 +36,10 @@ public:
     static inline engine::ClassEvent<Item&> OnFinish;
     // The item's health ran out.
     static inline engine::ClassEvent<Item&> OnDestroyed;
+    // The item broke a stem at this position; the level pays its income.
+    static inline engine::ClassEvent<Item&, engine::Vec3> OnStemBroken;
 
-    // Child label showing "LEVEL {0}"; a TextMesh, held as its component and
-    // written through RenderLink.
+    // Child label showing "LEVEL {0}"; a TextMesh, held as its component.
     engine::Ref<engine::Component> levelText;
     // Trail effect, hidden until the fall starts.
     engine::Ref<engine::GameObject> trail;
@@ -64,6 +65,10 @@ public:
     void SetLevel(int level) override;
     // Ease-in-sine flight to a world position, then `onComplete` if given.
     void MoveTo(engine::Vec3 position, float duration, std::function<void()> onComplete) override;
+    // Only a waiting item joins: a falling, finished or dying one stays out.
+    bool CanJoin() const override { return currentState_ == State::Idle; }
+    // The level, then the fall, then the scale-up.
+    void StartFused(int level) override;
 
     // Starts the fall routine (still for 0.2 s, then down at a speed that
     // closes clamp(level x 0.1, 0.1, 1) of its gap to the target each frame)

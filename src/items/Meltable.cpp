@@ -5,8 +5,8 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/render/MeshRenderer.h"
 #include "items/Item.h"
-#include "items/RenderLink.h"
 
 void Meltable::StartMelt(Item& newMelter) {
     melter = &newMelter;
@@ -30,8 +30,8 @@ void Meltable::UpdateMelt() {
         item->DisableSpeedUp();
         m = h;
     }
-    RenderLink::SetFloat(RenderLink::InstanceMaterial(meshRenderer.Get()), "_ManualControl",
-                         MeltControl(melterRemapParams, m));
+    if (auto* renderer = dynamic_cast<engine::MeshRenderer*>(meshRenderer.Get()))
+        renderer->material().SetFloat("_ManualControl", MeltControl(melterRemapParams, m));
     lastMelterLocalPositionY = m;
     if (m < melterRemapParams.x) {
         Destroy();

@@ -17,7 +17,7 @@ public:
     static inline engine::ClassEvent<Meltable&, Item&> OnMelted;
 
     // The visible body whose own material's "_ManualControl" shows the melt; a
-    // MeshRenderer, held as its component and reached through RenderLink.
+    // MeshRenderer, held as its component.
     engine::Ref<engine::Component> meshRenderer;
     // x, y: input range of the melter's local height (below x it is melted
     // through); z, w: output range of the melt control value.

@@ -3,6 +3,8 @@
 // is back at its recorded world rotation and material.
 #pragma once
 
+#include <memory>
+
 #include "items/Obstacle.h"
 
 class MetalBlock : public Obstacle {
@@ -16,6 +18,9 @@ public:
     void Popup() override;
 
 private:
-    // The model's own material instance the flash tweens, reused by every popup.
+    // The material the flash tweens, reused by every popup: flash_, which this
+    // block keeps alive while the model goes back to its shared material, or
+    // the model's own instance when it had one already.
+    std::shared_ptr<engine::Material> flash_;
     engine::Material* flashMaterial_ = nullptr;
 };

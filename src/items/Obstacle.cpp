@@ -1,10 +1,12 @@
 #include "items/Obstacle.h"
 
+#include "engine/core/GameObject.h"
+
 #include <cmath>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "items/RenderLink.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace {
 float Wrap360(float degrees) {
@@ -20,11 +22,14 @@ engine::Transform& Obstacle::Transform() {
 
 void Obstacle::Popup() {}
 
+bool Obstacle::IsGone() const { return IsDestroyed() || gameObject().IsDestroyed(); }
+
 void Obstacle::Awake() {
     if (engine::Component* body = model.Get()) {
         const engine::Vec3 e = body->transform().eulerAngles();
         initialRotation = {Wrap360(e.x), Wrap360(e.y), Wrap360(e.z)};
-        initialMaterial = RenderLink::SharedMaterial(body);
+        if (auto* renderer = dynamic_cast<engine::MeshRenderer*>(body))
+            initialMaterial = renderer->HasMaterialInstance() ? &renderer->material() : &renderer->sharedMaterial();
     }
 }
 

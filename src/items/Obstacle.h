@@ -8,19 +8,19 @@
 #include "engine/core/Ref.h"
 #include "engine/tween/Tween.h"
 #include "grid/ICellItem.h"
+#include "grid/IObstacle.h"
 
 namespace engine {
 class Material;
 }
 
-class Obstacle : public engine::Component, public ICellItem {
+class Obstacle : public engine::Component, public ICellItem, public IObstacle {
     ENGINE_COMPONENT(Obstacle)
 
 public:
     static inline engine::ClassEvent<Obstacle&> OnDestroyed;
 
-    // The visible body the popups animate; a MeshRenderer, held as its
-    // component and reached through RenderLink.
+    // The visible body the popups animate; a MeshRenderer, held as its component.
     engine::Ref<engine::Component> model;
     // The model's world Euler angles (degrees, each in [0, 360)), recorded in Awake.
     engine::Vec3 initialRotation{0};
@@ -30,8 +30,9 @@ public:
     ::Cell* Cell() const override { return cell_; }
     void SetCell(::Cell* cell) override { cell_ = cell; }
     engine::Transform& Transform() override;
-    // The kind's reaction to the drag touching it; nothing in the base.
-    virtual void Popup();
+    // IObstacle: the kind's reaction to the drag touching it; nothing in the base.
+    void Popup() override;
+    bool IsGone() const override;
 
     template <class V>
     void Reflect(V& v) {

@@ -3,9 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tween.h"
 #include "items/ItemTags.h"
-#include "items/RenderLink.h"
 
 void Sword::Awake() {
     Item::Awake();
@@ -15,7 +15,7 @@ void Sword::Awake() {
     for (engine::Transform* child : transform().children()) {
         if (!child->gameObject().CompareTag(itemtags::kItemModel)) continue;
         modelTransform_ = child;
-        model = RenderLink::MeshRendererOf(child->gameObject());
+        model = child->gameObject().GetComponent<engine::MeshRenderer>();
     }
 }
 

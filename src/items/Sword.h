@@ -14,8 +14,8 @@ class Sword : public Item {
 public:
     // The model's local Euler angles (degrees) in the falling pose.
     engine::Vec3 fallRotation{0};
-    // The MeshRenderer of the child tagged "ItemModel", found in Awake through
-    // RenderLink (null while no renderer is there; the swing moves the child).
+    // The MeshRenderer of the child tagged "ItemModel", found in Awake (null
+    // while no renderer is there; the swing moves the child).
     engine::Ref<engine::Component> model;
 
     void StartFall() override;

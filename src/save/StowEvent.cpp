@@ -12,7 +12,10 @@ StowEvent::StowEvent() {
 
 StowEvent::~StowEvent() { engine::detail::UnregisterClassEvent(this); }
 
-void StowEvent::Raise() { inner_.Raise(); }
+void StowEvent::Raise() {
+    inner_.Raise();
+    last_.Raise();
+}
 
 std::function<void()> StowEvent::Guard(std::function<void()> handler) {
     return [h = std::move(handler)] {

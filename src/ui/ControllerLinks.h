@@ -1,6 +1,6 @@
 // ControllerLinks: the screens' links to the game's singletons
 // (LevelController, CurrencyController; the vibration switch once its
-// controller is in). ScreenHooks installs it when the interface is created,
+// controller is in). UI installs it when the interface is created,
 // unless other links are installed already.
 //
 // Every call tolerates a missing singleton (the scene may lack one in tools
@@ -40,7 +40,7 @@ public:
     void AddLevelWithAdReward() override {
         if (Wallet()) Wallet()->AddLevelWithAdReward();
     }
-    engine::Event<>* OnGoldChanged() override {
+    engine::Sink<>* OnGoldChanged() override {
         return Wallet() ? &Wallet()->OnGoldChanged : nullptr;
     }
 

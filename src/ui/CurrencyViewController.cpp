@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "economy/CurrencyViewHooks.h"
+#include "economy/CurrencyController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
@@ -13,22 +13,30 @@ CurrencyViewController* CurrencyViewController::Instance = nullptr;
 
 void CurrencyViewController::Awake() {
     Instance = this;
-    // The wallet reaches the counters through its hooks.
-    CurrencyViewHooks::updateGold = [](std::uint64_t v) {
-        if (Instance) Instance->UpdateCurrencyAmount(v);
-    };
-    CurrencyViewHooks::updateGems = [](std::uint64_t v) {
-        if (Instance) Instance->UpdateGemsAmount(v);
-    };
-    CurrencyViewHooks::updateGoldAnimated = [](std::uint64_t v) {
-        if (Instance) Instance->UpdateCurrencyAmountAnimated(v);
-    };
-    CurrencyViewHooks::updateGemsAnimated = [](std::uint64_t v) {
-        if (Instance) Instance->UpdateGemsAmountAnimated(v);
-    };
+}
+
+void CurrencyViewController::OnEnable() {
+    CurrencyController::OnGoldShown.Subscribe(this, &CurrencyViewController::Wallet_OnGoldShown);
+    CurrencyController::OnGemsShown.Subscribe(this, &CurrencyViewController::Wallet_OnGemsShown);
+}
+
+void CurrencyViewController::Wallet_OnGoldShown(std::uint64_t amount, bool animated) {
+    if (animated)
+        UpdateCurrencyAmountAnimated(amount);
+    else
+        UpdateCurrencyAmount(amount);
+}
+
+void CurrencyViewController::Wallet_OnGemsShown(std::uint64_t amount, bool animated) {
+    if (animated)
+        UpdateGemsAmountAnimated(amount);
+    else
+        UpdateGemsAmount(amount);
 }
 
 void CurrencyViewController::OnDisable() {
+    CurrencyController::OnGoldShown.Unsubscribe(this, &CurrencyViewController::Wallet_OnGoldShown);
+    CurrencyController::OnGemsShown.Unsubscribe(this, &CurrencyViewController::Wallet_OnGemsShown);
     // The scene stops our routines now; their labels jump to where they were going.
     for (auto& [id, count] : textAnimations)
         if (count.label) count.label->text = std::to_string(count.target);
@@ -38,7 +46,6 @@ void CurrencyViewController::OnDisable() {
 void CurrencyViewController::OnDestroy() {
     if (Instance != this) return;
     Instance = nullptr;
-    CurrencyViewHooks::Reset();
 }
 
 std::optional<std::uint64_t> CurrencyViewController::ParseAmount(std::string_view text) {

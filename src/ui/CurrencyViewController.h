@@ -70,10 +70,14 @@ public:
 
 protected:
     void Awake() override;
+    void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
 
 private:
+    void Wallet_OnGoldShown(std::uint64_t amount, bool animated);
+    void Wallet_OnGemsShown(std::uint64_t amount, bool animated);
+
     void StopTextAnimation(engine::InstanceId id);
     void ShowAll(const std::vector<engine::Ref<engine::Text>>& labels, std::uint64_t value);
     void AnimateAll(const std::vector<engine::Ref<engine::Text>>& labels, std::uint64_t value,

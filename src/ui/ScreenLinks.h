@@ -4,7 +4,7 @@
 // The screens never reach the controllers directly: they go through the links
 // installed here, so they can be driven in a small fixture scene with a fake.
 // ControllerLinks (ControllerLinks.h) forwards to the game's singletons and
-// is installed with the interface (ScreenHooks). With no links installed a
+// is installed with the interface (UI). With no links installed a
 // screen logs the missing link once per request and does nothing.
 #pragma once
 
@@ -33,8 +33,9 @@ public:
     virtual std::uint64_t AdRewardMultiplier() const = 0;
     virtual void AddLevelReward(std::uint64_t multiplier) = 0;
     virtual void AddLevelWithAdReward() = 0;
-    // The wallet's gold event, or null while there is no wallet.
-    virtual engine::Event<>* OnGoldChanged() = 0;
+    // The wallet's gold event, to listen to (only the wallet raises it), or null
+    // while there is no wallet.
+    virtual engine::Sink<>* OnGoldChanged() = 0;
 
     // [SECTION] Haptics
     virtual void ToggleVibro() = 0;

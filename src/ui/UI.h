@@ -6,14 +6,18 @@
 // comes before a hide has finished kills the fade and with it the pending
 // deactivation. The dimmer starts hidden (at once, so the first frame is not
 // dimmed). With useDimmer off the dimmer is never touched. The banner place
-// is set once, when UI is created. Creating UI also plugs the screens into
-// the game flow (ScreenHooks).
+// is set once, when UI is created. While enabled, UI shows what the game flow
+// tells (LevelController's and Level's class-wide events) on the HUD and the
+// windows, and its creation links the screens to the controllers (ScreenLinks).
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+
+class MergeQueueData;
 
 class UI : public engine::Component {
     ENGINE_COMPONENT(UI)
@@ -53,8 +57,22 @@ public:
 
 protected:
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:
+    // What UI hears of the game flow while enabled.
+    engine::Connections flow_;
+    void Flow_OnLevelNumberShown(int level);
+    void Flow_OnTutorialWanted(bool wanted);
+    void Flow_OnPlayOpened();
+    void Flow_OnCompletedReady();
+    void Flow_OnCompletedDue();
+    void Flow_OnGameOver();
+    void Flow_OnMainMenuWanted();
+    void Level_OnMergeDataReady(MergeQueueData& data);
+    void Vibration_OnVibroShown(bool on);
+
     float initialDimmerAlpha = 0;
 };

@@ -48,7 +48,7 @@ void UpgradeButton::UpdateInteractivity() {
 
 void UpgradeButton::OnEnable() {
     ScreenLinks* links = ScreenLinks::Current();
-    if (engine::Event<>* gold = links ? links->OnGoldChanged() : nullptr) {
+    if (engine::Sink<>* gold = links ? links->OnGoldChanged() : nullptr) {
         gold->Unsubscribe(this, &UpgradeButton::UpdateInteractivity);
         gold->Subscribe(this, &UpgradeButton::UpdateInteractivity);
     }
@@ -58,6 +58,6 @@ void UpgradeButton::OnEnable() {
 void UpgradeButton::OnDisable() {
     // Asked again rather than kept: the wallet may be gone by now.
     ScreenLinks* links = ScreenLinks::Current();
-    if (engine::Event<>* gold = links ? links->OnGoldChanged() : nullptr)
+    if (engine::Sink<>* gold = links ? links->OnGoldChanged() : nullptr)
         gold->Unsubscribe(this, &UpgradeButton::UpdateInteractivity);
 }

@@ -117,7 +117,7 @@ TEST_F(CameraAgentTest, APointerRayThroughTheScreenPointOfAGridPositionHitsIt) {
             else
                 devices().InjectMouse({screen.x, screen.y}, false);
             Frame();
-            engine::Ray ray = agent->GetScreenPointerRay();
+            engine::Ray ray = agent->GetScreenPointerRay(InputController::CurrentPointer());
             float enter = 0;
             ASSERT_TRUE(grid.Raycast(ray, enter));
             ExpectNear(ray.GetPoint(enter), world, 1e-3f, touch ? "touch" : "mouse");

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "economy/CurrencyViewHooks.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "save/SaveTestUtil.h"
@@ -24,7 +23,6 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 class CurrencyControllerTest : public Brindlex::StowVault::testing::CleanStow {
 protected:
     CurrencyControllerTest() {
-        CurrencyViewHooks::Reset();
         engine::Random::SetSeed(11);
         scene.CreateGameObject("Stow").AddComponent<Brindlex::StowVault::StowInitializer>();
         wallet = &scene.CreateGameObject("Wallet").AddComponent<CurrencyController>();
@@ -36,16 +34,14 @@ protected:
         wallet->OnGoldChanged.Subscribe(note("gold"));
         wallet->OnGemsChanged.Subscribe(note("gems"));
         wallet->OnReward.Subscribe(note("reward"));
-        CurrencyViewHooks::updateGold = [this](std::uint64_t v) { trace.push_back("show gold " + std::to_string(v)); };
-        CurrencyViewHooks::updateGems = [this](std::uint64_t v) { trace.push_back("show gems " + std::to_string(v)); };
-        CurrencyViewHooks::updateGoldAnimated = [this](std::uint64_t v) {
-            trace.push_back("count gold " + std::to_string(v));
-        };
-        CurrencyViewHooks::updateGemsAnimated = [this](std::uint64_t v) {
-            trace.push_back("count gems " + std::to_string(v));
-        };
+        // What the counters are told to show: at once ("show") or counting ("count").
+        CurrencyController::OnGoldShown.Subscribe([this](std::uint64_t v, bool animated) {
+            trace.push_back((animated ? "count gold " : "show gold ") + std::to_string(v));
+        });
+        CurrencyController::OnGemsShown.Subscribe([this](std::uint64_t v, bool animated) {
+            trace.push_back((animated ? "count gems " : "show gems ") + std::to_string(v));
+        });
     }
-    ~CurrencyControllerTest() override { CurrencyViewHooks::Reset(); }
 
     Brindlex::StowVault::testing::TempSaveDir dir;
     engine::LogCapture log;
@@ -169,9 +165,9 @@ TEST_F(CurrencyControllerTest, BothAmountsAreSavedAndComeBackWithoutEventsOnTheN
     Stow::Reset();
     Stow::OnDefaultSavePulled.RemoveAll();
     std::vector<std::string> shown;
-    CurrencyViewHooks::updateGold = [&](std::uint64_t v) { shown.push_back("gold " + std::to_string(v)); };
-    CurrencyViewHooks::updateGems = [&](std::uint64_t v) { shown.push_back("gems " + std::to_string(v)); };
     engine::Scene next;
+    CurrencyController::OnGoldShown.Subscribe([&](std::uint64_t v, bool) { shown.push_back("gold " + std::to_string(v)); });
+    CurrencyController::OnGemsShown.Subscribe([&](std::uint64_t v, bool) { shown.push_back("gems " + std::to_string(v)); });
     next.CreateGameObject("Stow").AddComponent<Brindlex::StowVault::StowInitializer>();
     auto& again = next.CreateGameObject("Wallet").AddComponent<CurrencyController>();
     int events = 0;

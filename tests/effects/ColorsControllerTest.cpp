@@ -7,7 +7,6 @@
 #include "effects/Colors.h"
 #include "effects/ColorsController.h"
 #include "effects/FeedbackFixture.h"
-#include "effects/FeedbackHooks.h"
 #include "engine/data/Loader.h"
 #include "engine/render/Material.h"
 #include "save/Stow.h"
@@ -137,16 +136,18 @@ TEST_F(ColorsControllerTest, ApplyingAThemeWritesTheGroundAndBackdropPropertiesO
 }
 
 TEST_F(ColorsControllerTest, TheNextThemeAfterACompletedLevelWrapsAndIsKeptOverARestart) {
-    InstallFeedbackHooks();
     SaveIndex(7);
     {
         Game game(3);
         EXPECT_EQ(Shown(game), 2);
-        FlowHooks::Call(FlowHooks::applyNextTheme);  // what the flow calls after a completed level
+        // What the level controller does after a completed level.
+        game.C().ApplyNextTheme();
+        game.C().SaveColorIndex();
         EXPECT_EQ(game.C().currentThemeIndex, 0);
         EXPECT_EQ(Shown(game), 0);
         EXPECT_EQ(Stow::Load<std::int32_t>("currentThemeIndex"), 0);
-        FlowHooks::Call(FlowHooks::applyNextTheme);
+        game.C().ApplyNextTheme();
+        game.C().SaveColorIndex();
         EXPECT_EQ(Shown(game), 1);
         game.Commit();
     }

@@ -13,7 +13,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Haptics.h"
-#include "flow/FlowHooks.h"
 #include "save/SaveTestUtil.h"
 #include "save/StowInitializer.h"
 #include "save/StowPuller.h"
@@ -50,7 +49,7 @@ T& Live(T* object) {
     return *object;
 }
 
-// A clean facade and save folder, a clean haptics record and clean hooks.
+// A clean facade and save folder and a clean haptics record.
 class FeedbackTest : public Brindlex::StowVault::testing::CleanStow {
 protected:
     FeedbackTest() { Clear(); }
@@ -69,8 +68,6 @@ protected:
 private:
     static void Clear() {
         engine::platform::Haptics::Device().ClearPlayed();
-        FlowHooks::Reset();
-        VibrationController::settingsWindow = {};
     }
 };
 

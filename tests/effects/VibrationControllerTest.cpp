@@ -15,9 +15,12 @@ using engine::platform::HapticPattern;
 
 class VibrationControllerTest : public FeedbackTest {
 protected:
-    VibrationControllerTest() {
-        VibrationController::settingsWindow.DisplayVibroOn = [this] { shown.push_back("on"); };
-        VibrationController::settingsWindow.DisplayVibroOff = [this] { shown.push_back("off"); };
+    VibrationControllerTest() { Shown().clear(); }
+
+    // What the settings window was told to show, over every run of the test.
+    static std::vector<std::string>& Shown() {
+        static std::vector<std::string> shown;
+        return shown;
     }
 
     // A run with the controller; its first frame pulls the save.
@@ -25,6 +28,9 @@ protected:
         explicit Game(bool pullerFirst = false)
             : SaveRun(
                   [](engine::Scene& s) {
+                      // Class-wide events start clean with each run, as the settings window's do.
+                      VibrationController::OnVibroShown.Subscribe(
+                          [](bool on) { Shown().push_back(on ? "on" : "off"); });
                       s.CreateGameObject("Vibration").AddComponent<VibrationController>();
                   },
                   pullerFirst) {
@@ -41,7 +47,7 @@ protected:
         return out;
     }
 
-    std::vector<std::string> shown;
+    std::vector<std::string>& shown = Shown();
 };
 
 TEST_F(VibrationControllerTest, EachTriggerPlaysItsPresetAndStartsTheThrottle) {

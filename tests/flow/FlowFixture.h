@@ -1,7 +1,8 @@
 // A small game scene for the flow tests: the save bootstrap, the flow
 // singletons and the wallet over a fresh save folder, with level templates
 // built in code (a 3x3 item grid, a row of column tops, a finish and an
-// arrow) whose grid is filled with fake items and fake obstacles.
+// arrow) whose grid is filled with fake items and fake obstacles, the colour
+// themes and the score texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,11 +11,10 @@
 #include <vector>
 
 #include "economy/CurrencyController.h"
-#include "economy/CurrencyViewHooks.h"
+#include "effects/ColorsController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "flow/FlowHooks.h"
 #include "flow/GameManager.h"
 #include "flow/Level.h"
 #include "flow/LevelController.h"
@@ -27,12 +27,14 @@
 #include "save/SaveTestUtil.h"
 #include "save/StowInitializer.h"
 #include "save/StowPuller.h"
+#include "effects/ScoreTextSpawner.h"
+#include "effects/WorldSpaceText.h"
 
 namespace flowtest {
 
 constexpr float kFrame = 1.0f / 60;
 
-// What the screens and effects would have been asked to do.
+// What the flow told the screens, heard as the interface hears it.
 struct Calls {
     int tutorialShown = 0;
     int tutorialHidden = 0;
@@ -40,24 +42,22 @@ struct Calls {
     int completedOpened = 0;
     int gameOverOpened = 0;
     int mainMenuOpened = 0;
-    int themes = 0;
-    std::vector<std::string> scoreTexts;
-    engine::Vec3 lastScoreAt{0};
 
-    void Hook() {
-        FlowHooks::showTutorial = [this] { ++tutorialShown; };
-        FlowHooks::hideTutorial = [this] { ++tutorialHidden; };
-        FlowHooks::updateHudLevel = [this](int level) { hudLevel = level; };
-        FlowHooks::openCompletedWindow = [this] { ++completedOpened; };
-        FlowHooks::openGameOverWindow = [this] { ++gameOverOpened; };
-        FlowHooks::openMainMenu = [this] { ++mainMenuOpened; };
-        FlowHooks::applyNextTheme = [this] { ++themes; };
-        FlowHooks::showScoreText = [this](engine::Vec3 at, engine::Color, std::string text) {
-            lastScoreAt = at;
-            scoreTexts.push_back(std::move(text));
-        };
+    void Listen() {
+        LevelController::OnTutorialWanted.Subscribe([this](bool wanted) { ++(wanted ? tutorialShown : tutorialHidden); });
+        LevelController::OnLevelNumberShown.Subscribe([this](int level) { hudLevel = level; });
+        LevelController::OnCompletedDue.Subscribe([this] { ++completedOpened; });
+        LevelController::OnGameOver.Subscribe([this] { ++gameOverOpened; });
+        LevelController::OnMainMenuWanted.Subscribe([this] { ++mainMenuOpened; });
     }
 };
+
+// The one record of a test: every run (scene) of the test listens afresh, since
+// a scene's end clears the class-wide events.
+inline Calls& TheCalls() {
+    static Calls calls;
+    return calls;
+}
 
 // Templates of one scene: an item, two obstacles, the merge data and levels.
 struct Templates {
@@ -131,6 +131,7 @@ struct Game {
     explicit Game(int starting, int random = 0, bool managerFirst = false,
                   const std::function<void(LevelController&)>& configure = {})
         : templates(scene) {
+        TheCalls().Listen();
         for (int i = 0; i < starting; ++i)
             startingTemplates.push_back(&templates.MakeLevel("Start " + std::to_string(i)));
         for (int i = 0; i < random; ++i)
@@ -144,6 +145,12 @@ struct Game {
         for (Level* l : startingTemplates) generator->startingLevelPrefabs.emplace_back(l);
         for (Level* l : randomTemplates) generator->randomLevelPrefabs.emplace_back(l);
         wallet = &scene.CreateGameObject("Wallet").AddComponent<CurrencyController>();
+        colors = &scene.CreateGameObject("Colors").AddComponent<ColorsController>();
+        colors->themes.resize(4);
+        spawner = &scene.CreateGameObject("Score texts").AddComponent<ScoreTextSpawner>();
+        engine::GameObject& text = scene.CreateGameObject("Score text", &scene.Templates().transform());
+        spawner->scoreTextPrefab = &text.AddComponent<ScoreText>();
+        spawner->scoreTextPrefab->text = &text.AddComponent<WorldSpaceText>();
         if (!managerFirst) manager = &scene.CreateGameObject("Game").AddComponent<GameManager>();
         scene.CreateGameObject("Puller").AddComponent<Brindlex::StowVault::StowPuller>();
     }
@@ -154,6 +161,15 @@ struct Game {
     void Seconds(float s) { Frames(static_cast<int>(s / kFrame + 0.5f)); }
 
     Level* Live() const { return generator->CurrentLevel(); }
+    // How many times the themes stepped on after a completed level (from the first).
+    int ThemeSteps() const { return colors->currentThemeIndex; }
+    // The floating texts shown, in order, with where they are.
+    std::vector<std::pair<std::string, engine::Vec3>> ScoreTexts() const {
+        std::vector<std::pair<std::string, engine::Vec3>> shown;
+        for (ScoreText* t : scene.FindObjectsOfType<ScoreText>())
+            if (t->text) shown.emplace_back(t->text->text, t->transform().position());
+        return shown;
+    }
     std::string LiveName() const { return Live() ? Live()->gameObject().name : "none"; }
 
     // Takes every item out of the live level's grid, as merges would.
@@ -169,25 +185,21 @@ struct Game {
     LevelsGenerator* generator = nullptr;
     CurrencyController* wallet = nullptr;
     GameManager* manager = nullptr;
+    ColorsController* colors = nullptr;
+    ScoreTextSpawner* spawner = nullptr;
 };
 
-// A clean facade, clean hooks, a seeded generator and a fresh save folder.
+// A clean facade, a seeded generator and a fresh save folder.
 class FlowTest : public Brindlex::StowVault::testing::CleanStow {
 protected:
     FlowTest() {
-        FlowHooks::Reset();
-        CurrencyViewHooks::Reset();
         engine::Random::SetSeed(7);
-        calls.Hook();
-    }
-    ~FlowTest() override {
-        FlowHooks::Reset();
-        CurrencyViewHooks::Reset();
+        TheCalls() = {};
     }
 
     Brindlex::StowVault::testing::TempSaveDir dir;
     engine::LogCapture log;
-    Calls calls;
+    Calls& calls = TheCalls();
 };
 
 }  // namespace flowtest

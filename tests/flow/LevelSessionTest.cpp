@@ -14,6 +14,8 @@
 #include "engine/core/Application.h"
 #include "engine/render/ParticleSystem.h"
 #include "flow/FlowFixture.h"
+#include "effects/VibrationController.h"
+#include "engine/platform/Haptics.h"
 
 using Brindlex::StowVault::Stow;
 
@@ -109,7 +111,7 @@ TEST_F(LevelSessionTest, CompletingPaysTheDrawnGemsOnClaimAndARestartResumesTheN
 
         EXPECT_EQ(game.controller->CurrentLevel(), 2);
         EXPECT_EQ(game.LiveName(), "Start 1");
-        EXPECT_EQ(calls.themes, 1);
+        EXPECT_EQ(game.ThemeSteps(), 1);
         EXPECT_EQ(calls.tutorialHidden, 1);
         EXPECT_EQ(Stow::Load<std::int32_t>("CurrentLevel"), 2);
         EXPECT_EQ(Stow::Load<std::int32_t>("currentLevelsIndex"), 1);
@@ -160,8 +162,8 @@ TEST_F(LevelSessionTest, MovingOnBeforeTheCompletedWindowOpensKeepsItShut) {
 TEST_F(LevelSessionTest, AFinishSplashesOnTheFinishLineUnderTheItemAndBumps) {
     Game game(1);
     game.Frames(1);
-    int bumps = 0;
-    FlowHooks::heavyImpact = [&] { ++bumps; };
+    game.scene.CreateGameObject("Vibration").AddComponent<VibrationController>();
+    engine::platform::Haptics::Device().ClearPlayed();
     engine::GameObject& effects = game.scene.CreateGameObject("Effects");
     engine::GameObject& splashObject = game.scene.CreateGameObject("Splash", &effects.transform());
     splashObject.AddComponent<engine::ParticleSystem>().playOnAwake = false;
@@ -172,7 +174,9 @@ TEST_F(LevelSessionTest, AFinishSplashesOnTheFinishLineUnderTheItemAndBumps) {
 
     // The fixture's finish line is at height -10.
     EXPECT_EQ(splash.transform().position(), engine::Vec3(2, -9.9f, 1));
-    EXPECT_EQ(bumps, 1);
+    const auto& played = engine::platform::Haptics::Device().played();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].pattern, engine::platform::HapticPattern::Heavy);
     ParticlesController::Instance = nullptr;
 }
 
@@ -236,7 +240,7 @@ TEST_F(LevelSessionTest, MovingOnAfterALossRebuildsTheSameTemplateAtTheNextLevel
     EXPECT_EQ(calls.hudLevel, 8);
     EXPECT_EQ(game.LiveName(), "Start 2");
     EXPECT_EQ(game.generator->currentLevelsIndex, 2);
-    EXPECT_EQ(calls.themes, 0);
+    EXPECT_EQ(game.ThemeSteps(), 0);
     EXPECT_FALSE(game.controller->IsLevelFailed());
     EXPECT_TRUE(game.controller->IsOnLevel());
     EXPECT_EQ(Stow::Load<std::int32_t>("currentLevelsIndex"), 2);
@@ -390,9 +394,10 @@ TEST_F(LevelSessionTest, AMeltPaysTheItemsIncomeAndShowsItBesideTheBlock) {
     // Income of level 10 at the first income step: (10 x 0.1 + 1) x 10.
     EXPECT_EQ(game.wallet->GoldAmount(), 20u);
     EXPECT_EQ(changes, 1);
-    ASSERT_EQ(calls.scoreTexts.size(), 1u);
-    EXPECT_EQ(calls.scoreTexts[0], "$20");
-    EXPECT_EQ(calls.lastScoreAt, engine::Vec3(1, 2, 1.5f));
+    const auto texts = game.ScoreTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].first, "$20");
+    EXPECT_EQ(texts[0].second, engine::Vec3(1, 2, 1.5f));
 }
 
 TEST_F(LevelSessionTest, AnUnreadableSavedValueIsLoggedAndTheDefaultsApply) {

@@ -40,17 +40,17 @@ TEST_F(DrawnPathTest, ThePointerAddsAPointOnlyOnceItIsMoreThanTheStepFromTheLast
     for (const Move& m : moves) {
         PointAt(OnPlane(m.x, m.y));
         EXPECT_EQ(path->points.size(), m.points) << m.x << ", " << m.y;
+        EXPECT_EQ(line->positions, path->points) << "the line follows the trail at every step";
     }
     ExpectNear(path->points[0], OnPlane(0, 0), "first");
     ExpectNear(path->points[1], OnPlane(0.4f, 0), "second");
     ExpectNear(path->points[2], OnPlane(0.4f, 0.35f), "third");
-    EXPECT_EQ(line->points, path->points) << "the line shows every point in order";
-    EXPECT_EQ(line->updates, 3) << "the line changes only with the trail";
+    EXPECT_EQ(line->positions, path->points) << "the line shows every point in order";
 
     path->Stop();
     EXPECT_FALSE(path->IsActive());
     EXPECT_TRUE(path->points.empty());
-    EXPECT_TRUE(line->points.empty());
+    EXPECT_TRUE(line->positions.empty());
     PointAt(OnPlane(2, 2));
     EXPECT_TRUE(path->points.empty()) << "a stopped trail follows nothing";
 }
@@ -76,7 +76,7 @@ TEST_F(DrawnPathTest, ThePointOnThePlaneFollowsTheGridAndIsNeverTheOriginByAccid
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         grid->transform().SetPositionAndRotation(c.gridPosition, engine::math::Euler(c.gridEuler));
-        if (!c.hasGrid) DrawnPath::itemsGrid = [] { return static_cast<Grid*>(nullptr); };
+        if (!c.hasGrid) liveLevel->SetGridItems(nullptr);
         devices().InjectMouse({270, 480}, false);
         Frame();
         path->StartDraw();
@@ -90,7 +90,7 @@ TEST_F(DrawnPathTest, ThePointOnThePlaneFollowsTheGridAndIsNeverTheOriginByAccid
             EXPECT_TRUE(path->points.empty()) << "no point rather than the origin";
         }
         path->Stop();
-        DrawnPath::itemsGrid = [this] { return grid; };
+        liveLevel->SetGridItems(grid);
     }
 }
 

@@ -3,8 +3,10 @@
 // z = 10 (cells 1.5 apart, cell i at row i / 3 from the bottom and column
 // i % 3 from the left), a column top at (3, 4, 10), a level object, and a
 // two-step ladder: level 1 makes a "Dagger", level 2 a "Blade". Items fly
-// with real tweens; the links to the item, obstacle and level classes are
-// replaced by recorders. The pointer is driven by injected mouse or touch
+// with real tweens. The level is a real Level made current on a real
+// LevelsGenerator; the items and obstacles are small stand-ins behind the
+// merge's faces (IMergeable, IObstacle), and the trail draws on a real
+// LineRenderer. The pointer is driven by injected mouse or touch
 // input at the screen points the camera sees world points at.
 #pragma once
 
@@ -34,7 +36,13 @@
 #include "grid/ICellItem.h"
 #include "grid/IMergeable.h"
 #include "grid/MergeQueueData.h"
+#include "grid/IObstacle.h"
 #include "grid/PlayerController.h"
+#include "effects/VibrationController.h"
+#include "engine/platform/Haptics.h"
+#include "engine/render/MeshRenderer.h"
+#include "flow/Level.h"
+#include "flow/LevelsGenerator.h"
 #include "input/InputController.h"
 
 namespace merge_test {
@@ -60,13 +68,17 @@ public:
         if (onComplete) tween.OnComplete(std::move(onComplete));
     }
     void Popup() override { ++popups; }
+    void StartFused(int l) override {
+        SetLevel(l);
+        falling = true;
+    }
 
 private:
     ::Cell* cell_ = nullptr;
 };
 
 // A cell obstacle; what it turns out to be when the drag pops it.
-class TestObstacle : public engine::Component, public ICellItem {
+class TestObstacle : public engine::Component, public ICellItem, public IObstacle {
     ENGINE_COMPONENT(TestObstacle)
 
 public:
@@ -76,18 +88,12 @@ public:
     ::Cell* Cell() const override { return cell_; }
     void SetCell(::Cell* cell) override { cell_ = cell; }
     engine::Transform& Transform() override { return transform(); }
+    void Popup() override { ++popups; }
+    bool DestroysDrag() const override { return kind == PlayerController::ObstacleKind::Dynamite; }
+    bool IsGone() const override { return false; }
 
 private:
     ::Cell* cell_ = nullptr;
-};
-
-// Stands for the line renderer the trail hands its points to.
-class TestLine : public engine::Component {
-    ENGINE_COMPONENT(TestLine)
-
-public:
-    std::vector<engine::Vec3> points;
-    int updates = 0;
 };
 
 class MergeFixture : public ::testing::Test {
@@ -99,8 +105,6 @@ public:
     MergeFixture() {
         engine::Log::SetStderr(false);
         engine::Screen::SetSize(540, 960);
-        savedItemsGrid = DrawnPath::itemsGrid;
-        savedSetLinePoints = DrawnPath::setLinePoints;
 
         // The input controller first: it updates before the player controller.
         canvasObject = &scene.CreateGameObject("Canvas");
@@ -115,6 +119,8 @@ public:
             .AddComponent<CameraController>()
             .SetCamera(&agent);
 
+        engine::platform::Haptics::Device().ClearPlayed();
+        scene.CreateGameObject("Vibration").AddComponent<VibrationController>().delay = 0;
         levelObject = &scene.CreateGameObject("Level");
         engine::GameObject& gridObject =
             scene.CreateGameObject("GridItems", &levelObject->transform());
@@ -130,53 +136,41 @@ public:
             grid = &gridObject.AddComponent<Grid>();
         }
 
+        engine::GameObject& columnsObject = scene.CreateGameObject("GridColumns", &levelObject->transform());
+        {
+            engine::AwakeBatch batch(scene);
+            scene.CreateGameObject("Column 0", &columnsObject.transform())
+                .AddComponent<Cell>()
+                .transform()
+                .SetPosition(kColumnPoint);
+            columns = &columnsObject.AddComponent<Grid>();
+        }
+
         data = &scene.CreateGameObject("MergeData", &scene.Templates().transform())
                     .AddComponent<MergeQueueData>();
         data->ranges = {{{1, 1}, &Template("Dagger")}, {{2, 2}, &Template("Blade")}};
+        liveLevel = &levelObject->AddComponent<Level>();
+        liveLevel->SetMergeQueueData(data);
+        liveLevel->SetGridItems(grid);
+        liveLevel->SetGridColumns(columns);
+        liveLevel->currentColumnIndex = 0;
+        generator = &scene.CreateGameObject("Levels").AddComponent<LevelsGenerator>();
+        generator->SetCurrentLevel(liveLevel);
 
         engine::GameObject& pathObject = scene.CreateGameObject("DrawnPath");
         path = &pathObject.AddComponent<DrawnPath>();
-        line = &pathObject.AddComponent<TestLine>();
+        line = &pathObject.AddComponent<engine::LineRenderer>();
         path->lineRenderer = line;
         engine::GameObject& playerObject = scene.CreateGameObject("PlayerController");
         player = &playerObject.AddComponent<PlayerController>();
         player->drawnPath = path;
         player->mergeablesLayer = 1u << kItemsLayer;
 
-        PlayerController::Links links = PlayerController::DefaultLinks();
-        links.mergeData = [this] { return data; };
-        links.levelTransform = [this] { return &levelObject->transform(); };
-        links.columnPoint = [] { return std::optional<engine::Vec3>(kColumnPoint); };
-        links.popObstacle = [](engine::GameObject& hit) {
-            auto* obstacle = hit.GetComponentInParent<TestObstacle>();
-            if (!obstacle) return PlayerController::ObstacleKind::None;
-            ++obstacle->popups;
-            return obstacle->kind;
-        };
-        links.startFused = [this](engine::GameObject& fused, int level) {
-            auto* item = fused.GetComponent<TestItem>();
-            ASSERT_NE(item, nullptr);
-            item->SetLevel(level);
-            item->falling = true;
-        };
-        links.announceMerged = [this](engine::GameObject& fused) { merged.emplace_back(&fused); };
-        links.haptic = [this](PlayerController::Haptic h) { haptics.push_back(h); };
-        PlayerController::links = links;
-        DrawnPath::itemsGrid = [this] { return grid; };
-        DrawnPath::setLinePoints = [](engine::Component& renderer,
-                                      const std::vector<engine::Vec3>& points) {
-            auto& l = dynamic_cast<TestLine&>(renderer);
-            l.points = points;
-            ++l.updates;
-        };
+        PlayerController::MergeQueue::OnMerged.Subscribe(
+            [this](IMergeable& fused) { merged.emplace_back(&fused.Transform().gameObject()); });
         Frames(10);  // the input controller's event system comes on after 0.1 s
     }
-    ~MergeFixture() override {
-        PlayerController::links = PlayerController::DefaultLinks();
-        DrawnPath::itemsGrid = savedItemsGrid;
-        DrawnPath::setLinePoints = savedSetLinePoints;
-        engine::Log::SetStderr(true);
-    }
+    ~MergeFixture() override { engine::Log::SetStderr(true); }
 
     static engine::Vec3 CellOffset(int i) { return {(i % 3 - 1) * 1.5f, (i / 3 - 1) * 1.5f, 0}; }
     engine::Vec3 CellPoint(int i) const {
@@ -264,9 +258,14 @@ public:
         }
     }
 
-    int Count(PlayerController::Haptic h) const {
+    // How often the drag's feedback played this preset on the haptics device.
+    static int Count(PlayerController::Haptic h) {
+        using P = engine::platform::HapticPattern;
+        const P pattern = h == PlayerController::Haptic::LightImpact    ? P::Light
+                          : h == PlayerController::Haptic::MediumImpact ? P::Medium
+                                                                        : P::Failure;
         int n = 0;
-        for (auto x : haptics) n += x == h;
+        for (const auto& e : engine::platform::Haptics::Device().played()) n += e.pattern == pattern;
         return n;
     }
 
@@ -278,12 +277,12 @@ public:
     Grid* grid = nullptr;
     MergeQueueData* data = nullptr;
     DrawnPath* path = nullptr;
-    TestLine* line = nullptr;
+    engine::LineRenderer* line = nullptr;
+    Grid* columns = nullptr;
+    Level* liveLevel = nullptr;
+    LevelsGenerator* generator = nullptr;
     PlayerController* player = nullptr;
     std::vector<engine::Ref<engine::GameObject>> merged;
-    std::vector<PlayerController::Haptic> haptics;
-    std::function<Grid*()> savedItemsGrid;
-    std::function<void(engine::Component&, const std::vector<engine::Vec3>&)> savedSetLinePoints;
 };
 
 }  // namespace merge_test

@@ -36,7 +36,7 @@ TEST_F(PlayerControllerTest, ADragThroughThreeItemsFusesThemIntoOneItemOfTheSumA
         SCOPED_TRACE(c.device);
         for (int i = 0; i < 9; ++i) CellAt(i).Detach();
         merged.clear();
-        haptics.clear();
+        engine::platform::Haptics::Device().ClearPlayed();
         player->Clear();
         player->SetIsEnabled(true);
         touch = c.touch;
@@ -60,7 +60,7 @@ TEST_F(PlayerControllerTest, ADragThroughThreeItemsFusesThemIntoOneItemOfTheSumA
         EXPECT_FALSE(player->IsEnabled()) << "a merge switches input off";
         EXPECT_FALSE(path->IsActive());
         EXPECT_TRUE(path->points.empty());
-        EXPECT_TRUE(line->points.empty()) << "the line is cleared with the trail";
+        EXPECT_TRUE(line->positions.empty()) << "the line is cleared with the trail";
 
         Seconds(0.25f);
         EXPECT_TRUE(merged.empty()) << "still in the air";
@@ -154,7 +154,7 @@ TEST_F(PlayerControllerTest, ATapWithNothingUnderItDoesNothing) {
     Release(Empty());
     Seconds(0.5f);
     EXPECT_TRUE(merged.empty());
-    EXPECT_TRUE(haptics.empty());
+    EXPECT_TRUE(engine::platform::Haptics::Device().played().empty());
     EXPECT_TRUE(player->IsEnabled());
     EXPECT_FALSE(path->IsActive());
     EXPECT_TRUE(path->points.empty());
@@ -179,7 +179,7 @@ TEST_F(PlayerControllerTest, OnlyAPressOnTheSceneOrThroughTheHintStartsADrag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         merged.clear();
-        haptics.clear();
+        engine::platform::Haptics::Device().ClearPlayed();
         PlaceItem(0, 1);
         PlaceItem(1, 1);
         engine::RectTransform* panel = nullptr;
@@ -188,10 +188,7 @@ TEST_F(PlayerControllerTest, OnlyAPressOnTheSceneOrThroughTheHintStartsADrag) {
             if (c.overHint) player->pressThroughUi = {panel};
         }
         player->SetIsEnabled(c.enabled);
-        if (!c.level)
-            PlayerController::links.mergeData = [] {
-                return static_cast<MergeQueueData*>(nullptr);
-            };
+        if (!c.level) liveLevel->SetMergeQueueData(nullptr);
         Frame();
 
         DragThrough({CellPoint(0), CellPoint(1)});
@@ -201,7 +198,7 @@ TEST_F(PlayerControllerTest, OnlyAPressOnTheSceneOrThroughTheHintStartsADrag) {
         Seconds(0.4f);
         EXPECT_EQ(merged.size(), c.collects ? 1u : 0u);
 
-        PlayerController::links.mergeData = [this] { return data; };
+        liveLevel->SetMergeQueueData(data);
         player->pressThroughUi.clear();
         if (panel) scene.Destroy(panel->gameObject());
         for (int i = 0; i < 9; ++i)
@@ -238,7 +235,7 @@ TEST_F(PlayerControllerTest, AHitJoinsOnlyALiveItemInALiveCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        haptics.clear();
+        engine::platform::Haptics::Device().ClearPlayed();
         TestItem& item = PlaceItem(4, 3, c.colliderOnChild, c.layer);
         const engine::Ref<engine::GameObject> object = &item.gameObject();
         Frame();
@@ -296,7 +293,7 @@ TEST_F(PlayerControllerTest,
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         merged.clear();
-        haptics.clear();
+        engine::platform::Haptics::Device().ClearPlayed();
         player->SetIsEnabled(true);
         PlaceItem(0, 2);
         PlaceItem(1, 3);

@@ -23,7 +23,7 @@ protected:
             engine::GameObject& child =
                 scene.CreateGameObject("Child " + std::to_string(i), &go.transform());
             child.tag = childTags[i];
-            child.AddComponent<FakeRenderer>();
+            child.AddComponent<engine::MeshRenderer>();
             if (children) children->push_back(&child);
         }
         Sword& sword = go.AddComponent<Sword>();
@@ -56,7 +56,7 @@ TEST_F(AxeSwordTest, TheSwingStartsAFifthOfASecondIntoTheFallAndLastsThreeTenths
 TEST_F(AxeSwordTest, ASwordSwingsItsLastChildTaggedItemModel) {
     std::vector<engine::GameObject*> children;
     Sword& sword = MakeSword({"ItemModel", "Untagged", "ItemModel"}, &children);
-    EXPECT_EQ(sword.model.Get(), children[2]->GetComponent<FakeRenderer>());
+    EXPECT_EQ(sword.model.Get(), children[2]->GetComponent<engine::MeshRenderer>());
     Frames(1);
     sword.StartFall();
     Frames(30);

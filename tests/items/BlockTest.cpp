@@ -43,7 +43,7 @@ TEST_F(BlockTest, ABlockWithoutShardsRaisesNothingAndExplodingWithoutALevelKeeps
 
     Block& orphan = MakeBlock(Kind::Plain, 8, 1, "Orphan", 1);
     engine::Ref<engine::Rigidbody> shard = orphan.shards[0];
-    levelPresent = false;
+    RemoveLevel();
     orphan.Destroy();
     EXPECT_EQ(shard->transform().parent(), nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"shard"}));
@@ -84,8 +84,11 @@ protected:
         ice->StartMelt(*item);
     }
     float Control() {
-        engine::Material* m = render.drawn[ice->meshRenderer.Get()];
-        return m ? FakeRender::Of(m).floats["_ManualControl"] : -1;
+        auto& renderer = dynamic_cast<engine::MeshRenderer&>(*ice->meshRenderer.Get());
+        if (!renderer.HasMaterialInstance()) return -1;
+        if (!instance) instance = &renderer.material();
+        EXPECT_EQ(&renderer.material(), instance) << "one material instance for the whole melt";
+        return renderer.material().GetFloat("_ManualControl");
     }
     void MelterAt(float y) {
         item->transform().SetPosition({0, y, 0});
@@ -93,6 +96,7 @@ protected:
     }
     Meltable* ice = nullptr;
     Axe* item = nullptr;
+    engine::Material* instance = nullptr;
 };
 
 TEST_F(MeltTest, TheMeltFollowsTheLowestMelterHeightAndTakesTheBoostAwayWhileItDoesNotRise) {
@@ -108,7 +112,8 @@ TEST_F(MeltTest, TheMeltFollowsTheLowestMelterHeightAndTakesTheBoostAwayWhileItD
     EXPECT_TRUE(item->IsSpeedUpEnabled());
     EXPECT_NEAR(Control(), 0.5f, 1e-5f) << "the melt never goes back";
     EXPECT_FLOAT_EQ(ice->lastMelterLocalPositionY, 0.1f);
-    EXPECT_EQ(render.instancesMade, 1) << "one material instance for the whole melt";
+    EXPECT_FALSE(dynamic_cast<engine::MeshRenderer&>(*ice->meshRenderer.Get()).sharedMaterial().HasProperty("_ManualControl"))
+        << "the shared material stays untouched";
     EXPECT_TRUE(log.empty());
 }
 
@@ -146,10 +151,7 @@ TEST_F(BlockTest, AStemSmashedByTheItemPlaysItsHitsAndShowsTheWhiteGoldText) {
     MakeBlock(Kind::Stem, 5, 1, "Stem");
     Axe& axe = MakeItem(10, {0, 8, 0});
     Vec3 at{99};
-    LevelLink::increaseGold = [&](std::uint64_t amount) {
-        gold += amount;
-        at = axe.transform().position();
-    };
+    Item::OnStemBroken.Subscribe([&](Item& by, Vec3) { at = by.transform().position(); });
     Frames(1);
     axe.StartFall();
     ASSERT_TRUE(RunUntil([&] { return gold > 0; }, 200));

@@ -147,7 +147,7 @@ TEST_F(ItemTest, DestructionStopsTheMeltEffectAndToleratesALevelAlreadyGone) {
 
     Axe& second = Faller(10, {0, 30, 0});
     engine::Ref<Item> item = &second;
-    levelPresent = false;
+    RemoveLevel();
     scene.Destroy(second.gameObject());
     Frames(1);
     EXPECT_FALSE(item);
@@ -216,7 +216,7 @@ TEST_F(ItemTest, AVolumeTaggedBlockWithoutABlockIsReportedByNameAndCostsNothing)
 
 TEST_F(ItemTest, SetLevelPrintsTheLevelAndTakesItsHealth) {
     Axe& axe = Faller(3, {0, 0, 20});
-    const auto& label = dynamic_cast<const FakeLabel&>(*axe.levelText.Get());
+    const auto& label = dynamic_cast<const engine::TextMesh&>(*axe.levelText.Get());
     EXPECT_EQ(label.text, "LEVEL 3");
     axe.SetLevel(12);
     EXPECT_EQ(axe.Level(), 12);

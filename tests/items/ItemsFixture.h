@@ -1,7 +1,8 @@
-// Small scenes for the item tests: a stand-in level (merge data, a level root,
-// a finish volume and a melt effect) reached through LevelLink, a wallet that
-// records what is paid, fake materials and labels behind RenderLink, and
-// builders for falling items, block stacks and obstacles.
+// Small scenes for the item tests: a real level (merge data, a level root, a
+// finish volume and a melt effect) made current on a real LevelsGenerator, the
+// level controller's income stood in by a recorder of what is paid, real mesh
+// renderers, materials and text labels, and builders for falling items, block
+// stacks and obstacles.
 //
 // Frames are 0.02 s, one fixed physics step each, so contacts land in the
 // frame after the move that makes them.
@@ -27,15 +28,16 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "flow/Level.h"
+#include "flow/LevelsGenerator.h"
 #include "grid/MergeQueueData.h"
 #include "items/Axe.h"
 #include "items/Block.h"
 #include "items/Item.h"
-#include "items/LevelLink.h"
 #include "items/Meltable.h"
 #include "items/Obstacle.h"
-#include "items/RenderLink.h"
 #include "items/Stem.h"
 
 namespace itemstest {
@@ -51,16 +53,6 @@ T& Live(T* object) {
 // A block with nothing of its own: costs health, never melts or breaks.
 class PlainBlock : public Block {
     ENGINE_COMPONENT(PlainBlock)
-};
-
-// Stand-ins for a mesh renderer and a world-space text label.
-class FakeRenderer : public engine::Component {
-    ENGINE_COMPONENT(FakeRenderer)
-};
-class FakeLabel : public engine::Component {
-    ENGINE_COMPONENT(FakeLabel)
-public:
-    std::string text;
 };
 
 // Sets one serialized field the way the data loader does.
@@ -81,64 +73,6 @@ void SetField(C& component, std::string_view name, T value) {
     component.Reflect(setter);
 }
 
-// Materials as plain records; a renderer draws with one of them at a time and
-// owns at most one instance, made on first request.
-class FakeRender {
-public:
-    struct Material {
-        std::map<std::string, float, std::less<>> floats;
-        std::map<std::string, engine::Color, std::less<>> colors;
-    };
-
-    engine::Material* Make(engine::Color emission = engine::Color(0, 0, 0, 1)) {
-        materials_.emplace_back();
-        materials_.back().colors["_EmissionColor"] = emission;
-        return reinterpret_cast<engine::Material*>(&materials_.back());
-    }
-    static Material& Of(engine::Material* m) { return *reinterpret_cast<Material*>(m); }
-
-    std::map<const engine::Component*, engine::Material*> drawn;
-    std::map<const engine::Component*, engine::Material*> instances;
-    int instancesMade = 0;
-
-    void Install() {
-        RenderLink::sharedMaterial = [this](engine::Component& r) { return drawn[&r]; };
-        RenderLink::setMaterial = [this](engine::Component& r, engine::Material* m) {
-            drawn[&r] = m;
-        };
-        RenderLink::instanceMaterial = [this](engine::Component& r) {
-            engine::Material*& own = instances[&r];
-            if (!own) {
-                own = Make();
-                if (engine::Material* from = drawn[&r]) Of(own) = Of(from);
-                ++instancesMade;
-            }
-            drawn[&r] = own;
-            return own;
-        };
-        RenderLink::getColor = [](engine::Material& m, std::string_view p) {
-            auto& colors = Of(&m).colors;
-            auto it = colors.find(p);
-            return it == colors.end() ? engine::Color(0, 0, 0, 0) : it->second;
-        };
-        RenderLink::setColor = [](engine::Material& m, std::string_view p, engine::Color c) {
-            Of(&m).colors[std::string(p)] = c;
-        };
-        RenderLink::setFloat = [](engine::Material& m, std::string_view p, float v) {
-            Of(&m).floats[std::string(p)] = v;
-        };
-        RenderLink::setText = [](engine::Component& label, const std::string& text) {
-            if (auto* l = dynamic_cast<FakeLabel*>(&label)) l->text = text;
-        };
-        RenderLink::meshRendererOf = [](engine::GameObject& go) -> engine::Component* {
-            return go.GetComponent<FakeRenderer>();
-        };
-    }
-
-private:
-    std::deque<Material> materials_;
-};
-
 enum class Kind { Plain, Stem, Meltable };
 
 class ItemsFixture : public ::testing::Test {
@@ -146,7 +80,6 @@ protected:
     ItemsFixture() {
         engine::Log::SetStderr(false);
         engine::Random::SetSeed(11);
-        render.Install();
 
         // Health of level L: (1 + 0.1 L) x 10; income: (1 + 0.1 L) x 5.
         auto& data = scene.CreateGameObject("Merge data").AddComponent<MergeQueueData>();
@@ -157,40 +90,44 @@ protected:
         finish = &Volume("Finish", {0, 0, 0}, {4, 0.5f, 4});
         finish->tag = "Finish";
         meltPs = &Effect("Melt effect");
-        LevelLink::level = [this] {
-            LevelLink::View v;
-            if (levelPresent) {
-                v.mergeData = mergeData;
-                v.transform = &level->transform();
-                v.finish = &finish->transform();
-                v.meltPs = meltPs;
-            }
-            return v;
-        };
-        LevelLink::increaseGold = [this](std::uint64_t amount) {
-            gold += amount;
-            log.push_back("gold " + std::to_string(amount));
-        };
-        LevelLink::showScoreText = [this](engine::Vec3 p, engine::Color c,
-                                          const std::string& text) {
-            scoreTexts.push_back({p, c, text});
-        };
+        Level& live = level->AddComponent<Level>();
+        live.SetMergeQueueData(mergeData);
+        live.SetFinish(&finish->transform());
+        live.SetMeltPs(meltPs);
+        generator = &scene.CreateGameObject("Levels").AddComponent<LevelsGenerator>();
+        generator->SetCurrentLevel(&live);
 
         Item::OnFinish.Subscribe([this](Item&) { log.push_back("finish"); });
         Item::OnDestroyed.Subscribe([this](Item&) { log.push_back("destroyed"); });
         Block::OnDestroyed.Subscribe([this] { log.push_back("shard"); });
-        // What the session controller does with a melted block: pay the melter's income.
+        // What the level controller does with a melted block and a broken stem:
+        // pay the item's income (and float it above a stem).
         Meltable::OnMelted.Subscribe([this](Meltable& m, Item& by) {
             log.push_back("melted " + m.gameObject().name);
-            LevelLink::IncreaseGold(mergeData->GetIncome(by.Level()));
+            Pay(mergeData->GetIncome(by.Level()));
+        });
+        Item::OnStemBroken.Subscribe([this](Item& by, engine::Vec3 stem) {
+            const std::uint64_t amount = mergeData->GetIncome(by.Level());
+            Pay(amount);
+            scoreTexts.push_back({stem + engine::Vec3(0, 1, -1.5f), engine::Color(1, 1, 1, 1), "$" + std::to_string(amount)});
         });
         Obstacle::OnDestroyed.Subscribe(
             [this](Obstacle& o) { log.push_back("obstacle " + o.gameObject().name); });
     }
-    ~ItemsFixture() override {
-        LevelLink::Reset();
-        RenderLink::Reset();
-        engine::Log::SetStderr(true);
+    ~ItemsFixture() override { engine::Log::SetStderr(true); }
+
+    void Pay(std::uint64_t amount) {
+        gold += amount;
+        log.push_back("gold " + std::to_string(amount));
+    }
+    // No live level: the level was torn down under the items.
+    void RemoveLevel() { generator->SetCurrentLevel(nullptr); }
+
+    // The material a renderer draws with now: its own instance, or the shared one.
+    static engine::Material* Drawn(engine::Component* renderer) {
+        auto* r = dynamic_cast<engine::MeshRenderer*>(renderer);
+        if (!r) return nullptr;
+        return r->HasMaterialInstance() ? &r->material() : &r->sharedMaterial();
     }
 
     engine::GameObject& Volume(const std::string& name, engine::Vec3 position, engine::Vec3 size,
@@ -248,9 +185,9 @@ protected:
         engine::GameObject& trail = scene.CreateGameObject("Trail", &go.transform());
         engine::GameObject& body = scene.CreateGameObject("Model", &go.transform());
         auto& axe = go.AddComponent<Axe>();
-        axe.levelText = &label.AddComponent<FakeLabel>();
+        axe.levelText = &label.AddComponent<engine::TextMesh>();
         axe.trail = &trail;
-        axe.model = &body.AddComponent<FakeRenderer>();
+        axe.model = &body.AddComponent<engine::MeshRenderer>();
         axe.fallRotation = {0, 0, 90};
         axe.fallSpeed = speed;
         SetField(axe, "level", itemLevel);
@@ -276,7 +213,7 @@ protected:
             case Kind::Meltable: {
                 auto& m = go.AddComponent<Meltable>();
                 m.melterRemapParams = {-0.3f, 0.5f, 0, 1};
-                m.meshRenderer = &go.AddComponent<FakeRenderer>();
+                m.meshRenderer = &go.AddComponent<engine::MeshRenderer>();
                 block = &m;
                 break;
             }
@@ -316,12 +253,11 @@ protected:
     };
 
     engine::Scene scene;
-    FakeRender render;
     MergeQueueData* mergeData = nullptr;
     engine::GameObject* level = nullptr;
     engine::GameObject* finish = nullptr;
     VisualEffect* meltPs = nullptr;
-    bool levelPresent = true;
+    LevelsGenerator* generator = nullptr;
     std::uint64_t gold = 0;
     std::vector<std::string> log;
     std::vector<ScoreText> scoreTexts;

@@ -29,9 +29,12 @@ protected:
         go.SetActive(false);
         engine::GameObject& body = scene.CreateGameObject("Model", &go.transform());
         body.transform().SetEulerAngles(modelEuler);
-        auto& renderer = body.AddComponent<FakeRenderer>();
-        initial = render.Make(engine::Color(0.1f, 0.2f, 0.3f, 1));
-        render.drawn[&renderer] = initial;
+        auto& renderer = body.AddComponent<engine::MeshRenderer>();
+        auto shared = std::make_shared<engine::Material>();
+        shared->SetColor("_EmissionColor", engine::Color(0.1f, 0.2f, 0.3f, 1));
+        renderer.SetSharedMaterial(shared);
+        initial = shared.get();
+        materials.push_back(std::move(shared));
         T& obstacle = go.AddComponent<T>();
         obstacle.model = &renderer;
         go.SetActive(true);
@@ -39,11 +42,12 @@ protected:
         return obstacle;
     }
     engine::Color Emission(engine::Material* m) {
-        return FakeRender::Of(m).colors["_EmissionColor"];
+        return m->GetColor("_EmissionColor");
     }
 
     Cell* cell = nullptr;
     engine::Material* initial = nullptr;
+    std::vector<std::shared_ptr<engine::Material>> materials;
 };
 
 TEST_F(ObstacleTest, DynamiteBlowsUpOnceAtTheTouchAndFreesItsCellATenthOfASecondLater) {
@@ -82,22 +86,22 @@ TEST_F(ObstacleTest, AMetalBlockShakesAndFlashesRedThenShowsItsRecordedRotationA
 
     metal.Popup();
     Frames(5);  // 0.1 s: the flash at its peak
-    engine::Material* flash = render.drawn[model];
+    engine::Material* flash = Drawn(model);
     ASSERT_NE(flash, initial);
     EXPECT_EQ(Emission(flash), engine::Color(1, 0, 0, 1));
     Frames(10);
     metal.Popup();  // still shaking: refused
     Frames(17);     // 0.64 s after the first touch
     EXPECT_FALSE(engine::Tween::IsTweening(*model));
-    EXPECT_EQ(render.drawn[model], initial);
+    EXPECT_EQ(Drawn(model), initial);
     EXPECT_NEAR(engine::math::DeltaAngle(model->transform().eulerAngles().y, 270), 0, 0.05f);
     EXPECT_NEAR(model->transform().eulerAngles().z, 0, 0.05f);
 
     metal.Popup();  // settled: it shakes again, with the same material instance
     EXPECT_TRUE(engine::Tween::IsTweening(*model));
+    EXPECT_EQ(Drawn(model), flash);
     Frames(40);
-    EXPECT_EQ(render.instancesMade, 1);
-    EXPECT_EQ(render.drawn[model], initial);
+    EXPECT_EQ(Drawn(model), initial);
     EXPECT_EQ(Emission(flash), Emission(initial));
     EXPECT_TRUE(log.empty()) << "a metal block is never destroyed by the drag";
     EXPECT_FALSE(cell->IsFree());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "save/SaveTestUtil.h"
@@ -164,6 +165,31 @@ TEST_F(StowTest, AThrowingSubscriberIsLoggedAndTheOthersStillRun) {
     Stow::Pull();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(log.Contains("bad handler"));
+}
+
+// A handler subscribed last runs behind every plain one, even those that came later.
+struct Starter : engine::Component {
+    ENGINE_COMPONENT(Starter)
+public:
+    std::vector<int>* order = nullptr;
+    void Start_() { order->push_back(0); }
+};
+
+TEST_F(StowTest, ALastHandlerRunsBehindLaterSubscribersAndLeavesByIdentity) {
+    auto& starter = scene.CreateGameObject("Starter").AddComponent<Starter>();
+    std::vector<int> order;
+    starter.order = &order;
+    Stow::OnDefaultSavePulled.Subscribe([&] { order.push_back(1); });
+    Stow::OnDefaultSavePulled.SubscribeLast(&starter, &Starter::Start_);
+    Stow::OnDefaultSavePulled.Subscribe([&] { order.push_back(2); });
+    EXPECT_EQ(Stow::OnDefaultSavePulled.SubscriberCount(), 3u);
+    Stow::Pull();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 0}));
+
+    Stow::OnDefaultSavePulled.Unsubscribe(&starter, &Starter::Start_);
+    order.clear();
+    Stow::Pull();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 TEST_F(StowTest, LogLinesFollowTheLoggingSwitch) {

@@ -52,7 +52,7 @@ public:
     std::uint64_t AdRewardMultiplier() const override { return multiplier; }
     void AddLevelReward(std::uint64_t m) override { gems += m * reward; }
     void AddLevelWithAdReward() override { gems += reward * multiplier; }
-    engine::Event<>* OnGoldChanged() override { return &goldChanged; }
+    engine::Sink<>* OnGoldChanged() override { return &goldChanged; }
 
     void ToggleVibro() override { ++vibroToggles; }
 };

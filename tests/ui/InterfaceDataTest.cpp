@@ -6,10 +6,11 @@
 #include "FakeScreenLinks.h"
 #include "InterfaceFixture.h"
 #include "UiTestScene.h"
-#include "economy/CurrencyViewHooks.h"
+#include "economy/CurrencyController.h"
 #include "engine/data/Loader.h"
 #include "engine/ui/ScrollRect.h"
-#include "flow/FlowHooks.h"
+#include "flow/Level.h"
+#include "flow/LevelController.h"
 #include "grid/MergeQueueData.h"
 #include "ui/CompletedWindow.h"
 #include "ui/CurrencyViewController.h"
@@ -21,6 +22,7 @@
 #include "ui/TutorialView.h"
 #include "ui/UI.h"
 #include "ui/UpgradeButton.h"
+#include "effects/VibrationController.h"
 
 namespace uitest {
 namespace {
@@ -138,7 +140,7 @@ TEST_F(InterfaceDataTest, TheFirstTapOnTheTutorialHidesIt) {
     EXPECT_FALSE(tutorial.gameObject().activeSelf());
 }
 
-TEST_F(InterfaceDataTest, TheGameFlowDrivesTheScreensThroughItsHooks) {
+TEST_F(InterfaceDataTest, TheGameFlowDrivesTheScreensThroughItsEvents) {
     HUD& hud = *HUD::Instance;
     engine::GameObject& dataObject = scene.CreateGameObject("Merge Data");
     auto& data = dataObject.AddComponent<MergeQueueData>();
@@ -148,44 +150,45 @@ TEST_F(InterfaceDataTest, TheGameFlowDrivesTheScreensThroughItsHooks) {
     data.healthStep.initialPrice = 20;
     data.incomeStep.levelsRange = {1, 1};
     data.incomeStep.initialPrice = 10;
-    FlowHooks::Call(FlowHooks::bindUpgradeButtons, data);
+    Level::OnMergeDataReady.Raise(data);
     EXPECT_EQ(hud.LevelUpgradeButton()->priceText->text, "$30");
     EXPECT_EQ(hud.HealthUpgradeButton()->priceText->text, "$20");
     EXPECT_EQ(hud.IncomeUpgradeButton()->priceText->text, "MAX");
-    FlowHooks::Call(FlowHooks::hideTutorial);
+    LevelController::OnTutorialWanted.Raise(false);
     links.SetGold(30);
     Frame();
     Tap(*hud.LevelUpgradeButton());
     EXPECT_EQ(data.initialPrefabLevel.CurrentLevel(), 2) << "the level's own upgrade went up";
     EXPECT_EQ(links.gold, 0u);
 
-    CurrencyViewHooks::Call(CurrencyViewHooks::updateGoldAnimated, 120);
+    CurrencyController::OnGoldShown.Raise(120, true);
     Seconds(1.1f);
     EXPECT_EQ(CurrencyViewController::Instance->goldAmountTexts[0]->text, "120");
 
     links.level = 4;
-    FlowHooks::Call(FlowHooks::prepareCompletedWindow);
-    FlowHooks::Call(FlowHooks::openCompletedWindow);
+    LevelController::OnCompletedReady.Raise();
+    LevelController::OnCompletedDue.Raise();
     EXPECT_TRUE(CompletedWindow::Instance->IsOpen());
     EXPECT_EQ(CompletedWindow::Instance->levelText->text, "LEVEL 4");
     EXPECT_FALSE(hud.IsOpen());
-    FlowHooks::Call(FlowHooks::openHud);
-    FlowHooks::Call(FlowHooks::updateHudLevel, 4);
+    LevelController::OnPlayOpened.Raise();
+    LevelController::OnLevelNumberShown.Raise(4);
     EXPECT_TRUE(hud.IsOpen());
     EXPECT_EQ(hud.levelText->text, "LEVEL 4");
-    FlowHooks::Call(FlowHooks::openGameOverWindow);
+    LevelController::OnGameOver.Raise();
     EXPECT_TRUE(GameOverWindow::Instance->IsOpen());
-    FlowHooks::Call(FlowHooks::openMainMenu);
+    LevelController::OnMainMenuWanted.Raise();
     EXPECT_TRUE(MainMenu::Instance->IsOpen());
 }
 
-TEST_F(InterfaceDataTest, WithTheInterfaceGoneTheFlowsHooksAreEmpty) {
+TEST_F(InterfaceDataTest, WithTheInterfaceGoneNobodyListensToTheFlow) {
     scene.Destroy(*scene.Find("Interface"));
     scene.Destroy(*scene.Find("Wallet"));
     Frame();
-    EXPECT_FALSE(FlowHooks::openHud);
-    EXPECT_FALSE(FlowHooks::bindUpgradeButtons);
-    EXPECT_FALSE(CurrencyViewHooks::updateGoldAnimated);
+    EXPECT_FALSE(LevelController::OnPlayOpened.HasSubscribers());
+    EXPECT_FALSE(Level::OnMergeDataReady.HasSubscribers());
+    EXPECT_FALSE(CurrencyController::OnGoldShown.HasSubscribers());
+    EXPECT_FALSE(VibrationController::OnVibroShown.HasSubscribers());
     EXPECT_EQ(ScreenLinks::Current(), &links) << "the test's links stay";
 }
 

@@ -6,7 +6,6 @@
 #include "UiTestScene.h"
 #include "economy/CurrencyController.h"
 #include "engine/data/Loader.h"
-#include "flow/FlowHooks.h"
 #include "flow/LevelController.h"
 #include "save/SaveTestUtil.h"
 #include "ui/CompletedWindow.h"
@@ -26,7 +25,6 @@ namespace {
 class InterfaceFlowTest : public Brindlex::StowVault::testing::CleanStow {
 protected:
     InterfaceFlowTest() {
-        FlowHooks::Reset();
         engine::Screen::SetSize(540, 960);
         engine::GameObject& game = scene.CreateGameObject("Game");
         level = &game.AddComponent<LevelController>();
@@ -34,7 +32,6 @@ protected:
         LoadInterfaceFixture(scene);
         Frame();
     }
-    ~InterfaceFlowTest() override { FlowHooks::Reset(); }
 
     void Frame() { scene.Step(kFrame); }
     void Seconds(float s) {

@@ -89,39 +89,6 @@ Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta) {
     return current + d / len * maxDelta;
 }
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
-    smoothTime = std::max(0.0001f, smoothTime);
-    float omega = 2 / smoothTime;
-    float x = omega * dt;
-    float decay = 1 / (1 + x + 0.48f * x * x + 0.235f * x * x * x);
-    float change = current - target;
-    float temp = (velocity + omega * change) * dt;
-    velocity = (velocity - omega * temp) * decay;
-    float output = target + (change + temp) * decay;
-    if ((target - current > 0) == (output > target)) {  // overshot: land on the target
-        output = target;
-        velocity = 0;
-    }
-    return output;
-}
-
-Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float dt) {
-    smoothTime = std::max(0.0001f, smoothTime);
-    float omega = 2.0f / smoothTime;
-    float x = omega * dt;
-    float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-    Vec3 change = current - target;
-    Vec3 temp = (velocity + omega * change) * dt;
-    velocity = (velocity - omega * temp) * e;
-    Vec3 out = target + (change + temp) * e;
-    // Never overshoot the target.
-    if (glm::dot(target - current, out - target) > 0) {
-        out = target;
-        velocity = (out - target) / std::max(dt, 1e-6f);
-    }
-    return out;
-}
-
 Mat4 TRS(Vec3 position, const Quat& rotation, Vec3 scale) {
     Mat4 m = glm::mat4_cast(rotation);
     m[0] *= scale.x;

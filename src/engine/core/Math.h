@@ -6,6 +6,8 @@
 // code read the same as there. The renderer converts to GL's clip space.
 #pragma once
 
+#include <algorithm>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -73,9 +75,35 @@ float InverseLerp(float a, float b, float v);   // 0 when a == b
 float DeltaAngle(float from, float to);
 float MoveTowards(float current, float target, float maxDelta);
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta);
-// Critically damped smoothing as game engines use it for cameras.
-Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float deltaTime);
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
+namespace detail {
+// Whether a smoothing step went past the target: for a number, the step ends
+// on the far side of (or on) the target from where it began; for a vector, it
+// ends beyond the target along the way it went.
+inline bool Overshot(float toTarget, float pastTarget) { return (toTarget > 0) == (pastTarget > 0); }
+template <int N, class T, glm::qualifier Q>
+bool Overshot(const glm::vec<N, T, Q>& toTarget, const glm::vec<N, T, Q>& pastTarget) {
+    return glm::dot(toTarget, pastTarget) > 0;
+}
+}  // namespace detail
+
+// Critically damped smoothing as game engines use it for cameras, for numbers
+// and vectors alike; it never overshoots the target (it lands there and stops).
+template <class V>
+V SmoothDamp(V current, V target, V& velocity, float smoothTime, float deltaTime) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * deltaTime;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const V change = current - target;
+    const V temp = (velocity + omega * change) * deltaTime;
+    velocity = (velocity - omega * temp) * decay;
+    V output = target + (change + temp) * decay;
+    if (detail::Overshot(target - current, output - target)) {
+        output = target;
+        velocity = V(0);
+    }
+    return output;
+}
 
 // Translation, rotation and scale into one matrix (scale first).
 Mat4 TRS(Vec3 position, const Quat& rotation, Vec3 scale);

@@ -8,24 +8,6 @@
 namespace engine {
 
 namespace {
-// RFC 6901: "~" and "/" inside a key are written "~0" and "~1".
-std::string EscapePointer(std::string_view key) {
-    std::string out;
-    out.reserve(key.size() + 1);
-    out += '/';
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
-}  // namespace
-
-namespace {
 constexpr std::size_t kShowMax = 60;
 
 // Like dump(), but stops early: a message needs the start of a value, and a
@@ -65,21 +47,10 @@ std::string ShowJson(const Json& value) {
 JsonReader::JsonReader(std::string file, std::vector<detail::PendingRef>* refs, int scope)
     : file_(std::move(file)), refs_(refs), scope_(scope) {}
 
-std::string JsonReader::Pointer() const {
-    std::string out;
-    for (auto& p : path_) out += p;
-    return out;
-}
+std::string JsonReader::Pointer() const { return path_.to_string(); }
 
-void JsonReader::Push(std::string_view key) {
-    path_.push_back(EscapePointer(key));
-}
-void JsonReader::Push(std::size_t index) {
-    // Appended rather than `"/" + to_string`, which trips a false -Wrestrict in g++ 12.
-    std::string segment(1, '/');
-    segment += std::to_string(index);
-    path_.push_back(std::move(segment));
-}
+void JsonReader::Push(std::string_view key) { path_.push_back(std::string(key)); }
+void JsonReader::Push(std::size_t index) { path_.push_back(std::to_string(index)); }
 
 void JsonReader::Fail(std::string_view reason) const {
     std::string pointer = Pointer();
@@ -105,7 +76,7 @@ void JsonReader::AddRef(const Json& value, std::string_view wants,
     }
     if (ref.target.empty()) Fail("empty reference; write null for none");
     ref.file = file_;
-    ref.pointer = Pointer();
+    ref.pointer = path_;
     ref.scope = scope_;
     ref.wants = std::string(wants);
     ref.assign = std::move(assign);

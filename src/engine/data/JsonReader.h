@@ -63,7 +63,7 @@ namespace detail {
 // A reference waiting for every object of the load to exist.
 struct PendingRef {
     std::string file;
-    std::string pointer;
+    Json::json_pointer pointer;  // written out only when the reference fails
     std::string target;  // object path, or template name with an optional path
     bool isTemplate = false;
     int scope = 0;                            // which names the first path segment can mean
@@ -81,8 +81,8 @@ public:
     void SetScope(int scope) { scope_ = scope; }
     // The JSON pointer of the value being read ("" for the document).
     std::string Pointer() const;
-    const std::vector<std::string>& Path() const { return path_; }
-    void SetPath(std::vector<std::string> path) { path_ = std::move(path); }
+    const Json::json_pointer& Path() const { return path_; }
+    void SetPath(Json::json_pointer path) { path_ = std::move(path); }
 
     void Push(std::string_view key);
     void Push(std::size_t index);
@@ -117,7 +117,7 @@ public:
 
 private:
     std::string file_;
-    std::vector<std::string> path_;
+    Json::json_pointer path_;  // escapes "~" and "/" in keys when written out
     std::vector<detail::PendingRef>* refs_;
     int scope_;
 };

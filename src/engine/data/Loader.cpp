@@ -29,19 +29,6 @@ std::string DisplayName(const std::filesystem::path& p) {
     return p.lexically_normal().generic_string();
 }
 
-std::string EscapeKey(const std::string& key) {
-    std::string out = "/";
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // nlohmann keeps the last of two equal keys; an author's typo then silently
 // loses a value, so a repeated key is refused at its pointer.
 class DuplicateKeyCheck {
@@ -88,16 +75,9 @@ private:
         if (!stack_.empty() && !stack_.back().object) ++stack_.back().index;
     }
     std::string Pointer() const {
-        std::string out;
-        for (auto& f : stack_) {
-            if (f.object) {
-                out += EscapeKey(f.key);
-            } else {
-                out += '/';
-                out += std::to_string(f.index);
-            }
-        }
-        return out;
+        Json::json_pointer out;
+        for (auto& f : stack_) out.push_back(f.object ? f.key : std::to_string(f.index));
+        return out.to_string();
     }
     const std::string& file_;
     std::vector<Frame> stack_;
@@ -150,7 +130,7 @@ struct DataLoader::Session {
         std::string name;
         std::size_t source = 0;
         const Json* node = nullptr;
-        std::vector<std::string> path;
+        Json::json_pointer path;
         GameObject* built = nullptr;
     };
     // The names the first segment of an object path can mean: the roots of
@@ -331,7 +311,7 @@ struct DataLoader::Session {
     // [SECTION] References
 
     [[noreturn]] static void Fail(const detail::PendingRef& ref, const std::string& reason) {
-        throw DataError(ref.file + ": " + ref.pointer + ": " + reason);
+        throw DataError(ref.file + ": " + ref.pointer.to_string() + ": " + reason);
     }
 
     GameObject* FindRoot(const Scope& scope, std::string_view name) const {
@@ -409,7 +389,7 @@ struct DataLoader::Session {
                 if (!node.is_object()) r.Expected("a template object", node);
                 auto nameIt = node.find("name");
                 if (nameIt == node.end()) r.Fail("missing required field \"name\" of a template");
-                std::vector<std::string> path = r.Path();
+                Json::json_pointer path = r.Path();
                 JsonReader::At atName(r, std::string_view("name"));
                 std::string name;
                 ReadName(r, *nameIt, name);

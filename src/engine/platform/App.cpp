@@ -1,35 +1,25 @@
+// App: the frame loop and its order (App.h), the screenshots, and the queries
+// every back end shares. What differs by machine is behind detail::Platform,
+// one back end per file; `CreatePlatform` below is the one place that picks it.
+//
+// [SECTION] index: Queries, Open, Frame, Screenshots.
+
 #include "engine/platform/App.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Screen.h"
 #include "engine/render/Debug.h"
-#include "engine/render/GlBackend.h"
-#include "engine/platform/FramePacer.h"
-#include "engine/platform/Haptics.h"
 #include "engine/platform/LogConsole.h"
-#include "engine/platform/ResidentPages.h"
-#if defined(__EMSCRIPTEN__)
-#include "engine/platform/Web.h"
-#endif
+#include "engine/platform/detail/Platform.h"
 
 namespace engine::platform {
-
-struct App::Pacing {
-    FramePacer pacer;
-};
 
 // [SECTION] Queries
 
@@ -54,7 +44,7 @@ std::string ResolvePersistentDataPath(const std::string& saveDir) {
         return path;
     }
 #if defined(__EMSCRIPTEN__)
-    return web::PersistentFolder();
+    return detail::WebPersistentFolder();  // IndexedDB, mounted before main
 #endif
     char* pref = SDL_GetPrefPath("", "Forgefall");
     if (!pref) {
@@ -69,24 +59,33 @@ std::string ResolvePersistentDataPath(const std::string& saveDir) {
 
 // [SECTION] Open
 
-App::App(AppConfig config) : config_(std::move(config)), pacing_(std::make_unique<Pacing>()) {
+namespace {
+
+// The one choice of back end. The mode's own meaning lives in the back end:
+// an SDL window without a display settles on offscreen itself.
+std::unique_ptr<detail::Platform> CreatePlatform(Mode mode) {
+    switch (mode) {
+        case Mode::Headless: return detail::CreateHeadlessPlatform();
+        case Mode::Window:
+        case Mode::Offscreen: break;
+    }
+#if defined(__EMSCRIPTEN__)
+    return detail::CreateWebPlatform();
+#else
+    return detail::CreateSdlPlatform();
+#endif
+}
+
+}  // namespace
+
+App::App(AppConfig config) : config_(std::move(config)) {
     console_ = std::make_unique<LogConsole>();
     console_->open = config_.dev;
 }
 
 App::~App() {
-    if (gui_) {
-        if (config_.mode != Mode::Headless) {
-            ImGui_ImplOpenGL3_Shutdown();
-            ImGui_ImplSDL2_Shutdown();
-        }
-        ImGui::DestroyContext();
-    }
-    backend_.reset();  // GL objects go while the context is current
-    Haptics::Device().Close();
-    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-    if (window_) SDL_DestroyWindow(window_);
-    if (sdl_) SDL_Quit();
+    backend_.reset();  // GL objects go while the back end's context is current
+    platform_.reset();
 }
 
 double App::Now() const {
@@ -101,274 +100,56 @@ bool App::Open() {
     if (dataPath.empty()) return false;
     Application::SetPersistentDataPath(dataPath);
     if (config_.fixedDelta < 0 && config_.mode != Mode::Window) config_.fixedDelta = 1.0f / 60.0f;
-#if defined(__EMSCRIPTEN__)
-    // The browser paces the frames; the game steps 1/60 s per frame.
-    if (config_.fixedDelta < 0) config_.fixedDelta = 1.0f / 60.0f;
-    Application::SetPersistentDataStore(&web::StorePersistentFiles);
-#endif
-
-    if (config_.mode == Mode::Headless) {
-        Application::SetPlatform(RuntimePlatform::Headless);
-        Screen::SetSize(config_.width, config_.height);
-        backend_ = std::make_unique<NullBackend>();
-        if (config_.dev) {
-            // The developer menu still runs its GUI code; nothing is drawn.
-            ImGui::CreateContext();
-            ImGuiIO& io = ImGui::GetIO();
-            io.IniFilename = nullptr;
-            io.DisplaySize = ImVec2(float(config_.width), float(config_.height));
-            unsigned char* pixels = nullptr;
-            int w = 0, h = 0;
-            io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-            gui_ = true;
-        }
-        return true;
-    }
-    Application::SetPlatform(DetectPlatform());
-    return OpenWindow();
+    platform_ = CreatePlatform(config_.mode);
+    backend_ = platform_->Open(config_);
+    return backend_ != nullptr;
 }
 
-namespace {
-
-// Software GL drivers run a whole compiler's static initialisers while the
-// context is made and compile the first screens' shader variants in the first
-// frames; those pages are read once and stay resident unless let go.
-void ReleaseDriverStartupPages(const char* after) {
-    std::size_t bytes = ReleaseCleanFilePages();
-    Log::Info("platform", "released {0} MB of unwritten file pages after {1}",
-              std::round(double(bytes) / (1024.0 * 1024.0) * 10.0) / 10.0, after);
-}
-
-// One second of frames at 60 per second: late enough that the first screens'
-// shaders are compiled, and never paid by a one-frame run.
-constexpr long kSecondReleaseFrame = 60;
-
-}  // namespace
-
-bool App::CreateContext(bool es) {
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-#if defined(__EMSCRIPTEN__)
-    // Not resizable: SDL would stretch the canvas over the whole page; the
-    // frame fits it to the phone's aspect instead.
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-#else
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-#endif
-    window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config_.width,
-                               config_.height, flags);
-    if (!window_) return false;
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        return false;
-    }
-    gles_ = es;
-    return true;
-}
-
-bool App::OpenWindow() {
-#if defined(__EMSCRIPTEN__)
-    bool noDisplay = false;  // the page's canvas
-#else
-    bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-#endif
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (config_.mode == Mode::Offscreen) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    } else if (noDisplay && !driver) {
-        Log::Info("platform", "no display; rendering offscreen");
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        config_.mode = Mode::Offscreen;
-        if (config_.fixedDelta < 0) config_.fixedDelta = 1.0f / 60.0f;
-    } else if (driver && std::string(driver) == "offscreen") {
-        config_.mode = Mode::Offscreen;
-        if (config_.fixedDelta < 0) config_.fixedDelta = 1.0f / 60.0f;
-    }
-    // A mouse is a mouse and a finger a finger: no synthetic events either way.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        Log::Error("platform", "SDL could not start: {0}", SDL_GetError());
-        return false;
-    }
-    sdl_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) == 0) Haptics::Device().Open();
-    bool first = config_.preferGles;
-    if (!CreateContext(first) && !CreateContext(!first)) {
-        Log::Error("platform", "no OpenGL ES 3.0 or GL 3.3 context: {0}", SDL_GetError());
-        return false;
-    }
-    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
-    Log::Info("platform", "{0} on {1} ({2} video)", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)), SDL_GetCurrentVideoDriver());
-    ReleaseDriverStartupPages("the GL context");
-#if defined(__EMSCRIPTEN__)
-    web::FitWindow(window_, config_.width, config_.height);  // the browser owns the swap
-#else
-    ApplySwapInterval();
-#endif
-    UpdateScreenSize();
-
-    auto gl = std::make_unique<GlBackend>(gles_);
-    if (!gl->ok()) {
-        Log::Error("platform", "the renderer's shaders failed to build");
-        return false;
-    }
-    backend_ = std::move(gl);
-
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::StyleColorsDark();
-    ImGui_ImplSDL2_InitForOpenGL(window_, context_);
-    ImGui_ImplOpenGL3_Init(gles_ ? "#version 300 es" : "#version 330 core");
-    gui_ = true;
-    return true;
-}
-
-void App::UpdateScreenSize() {
-    if (!window_) return;
-    int w = 0, h = 0, ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    SDL_GetWindowSize(window_, &ww, &wh);
-    if (w <= 0 || h <= 0) return;
-    Screen::SetSize(w, h);
-    Screen::SetDpi(ww > 0 ? 96.0f * float(w) / float(ww) : 96.0f);
-}
-
-void App::ApplySwapInterval() {
-    int want = Application::vSyncCount() > 0 ? 1 : 0;
-    if (want == swapInterval_) return;
-    swapInterval_ = want;
-    if (SDL_GL_SetSwapInterval(want) != 0 && want)
-        Log::Debug("platform", "vertical sync is not available: {0}", SDL_GetError());
-}
+SDL_Window* App::window() const { return platform_ ? platform_->window() : nullptr; }
+bool App::gles() const { return platform_ ? platform_->gles() : config_.preferGles; }
+bool App::guiActive() const { return platform_ && platform_->GuiActive(); }
 
 // [SECTION] Frame
 
-namespace {
-
-// Input meant for a GUI window (the console, the developer menu) must not
-// also press the game under it. The GUI decides from the last frame's state,
-// so a drag begun in the game keeps its events over a GUI window.
-bool GuiTakes(const SDL_Event& e) {
-    const ImGuiIO& io = ImGui::GetIO();
-    switch (e.type) {
-        case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEWHEEL:
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: return io.WantCaptureMouse;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-        case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
-        default: return false;
-    }
-}
-
-}  // namespace
-
-void App::PollEvents() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (gui_) ImGui_ImplSDL2_ProcessEvent(&e);
-        switch (e.type) {
-            case SDL_QUIT: quit_ = true; break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
-                    UpdateScreenSize();
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
-                break;
-            case SDL_KEYDOWN:
-                if (!e.key.repeat &&
-                    (e.key.keysym.scancode == SDL_SCANCODE_GRAVE || e.key.keysym.scancode == SDL_SCANCODE_F1))
-                    console_->Toggle();
-                break;
-            default: break;
-        }
-        if (onEvent && !(gui_ && GuiTakes(e))) onEvent(e);
-    }
-}
-
 bool App::Frame(Scene& scene) {
     if (!backend_) return false;
-    bool headless = config_.mode == Mode::Headless;
-#if defined(__EMSCRIPTEN__)
-    if (web::FitWindow(window_, config_.width, config_.height)) UpdateScreenSize();
-#endif
-    if (!headless) PollEvents();
+    platform_->PollEvents(*this);
     double now = Now();
     float delta = config_.fixedDelta >= 0 ? config_.fixedDelta
                   : lastFrame_ < 0       ? 1.0f / 60.0f
                                          : float(std::min(0.25, now - lastFrame_));
     lastFrame_ = now;
 
-    if (gui_) {
-        if (!headless) {
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplSDL2_NewFrame();
-        } else {
-            ImGui::GetIO().DeltaTime = delta > 0 ? delta : 1.0f / 60.0f;
-        }
+    bool gui = platform_->GuiActive();
+    if (gui) {
+        platform_->BeginGuiFrame(delta);
         ImGui::NewFrame();
     }
     long index = long(scene.clock().frameCount);
     scene.Step(delta);
-    if (gui_) console_->Draw();
+    if (gui) console_->Draw();
 
-    if (config_.mode != Mode::Headless || config_.gatherHeadless) {
+    if (platform_->RendersFrames()) {
         const DrawList2D* ui = uiSource ? uiSource() : nullptr;
         backend_->RenderFrame(scene, ui);
     }
-    if (gui_) {
+    if (gui) {
         ImGui::Render();
-        if (!headless) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        platform_->RenderGui();
     }
     if (shotState_ == ScreenshotState::Pending && index >= shotFrame_)
         shotState_ = SaveScreenshot(shotPath_) ? ScreenshotState::Written : ScreenshotState::Failed;
 
-    if (!headless) {
-        SDL_GL_SwapWindow(window_);
-        if (firstFrameSeconds_ < 0) {
-            glFinish();
-            firstFrameSeconds_ = Now() - openedAt_;
-        }
-        if (++framesPresented_ == kSecondReleaseFrame) ReleaseDriverStartupPages("the first frames");
-#if defined(__EMSCRIPTEN__)
-        // Back to the browser until its frame callback is due a step.
-        web::WaitForFrame();
-        constexpr bool paced = false;
-#else
-        const bool paced = config_.mode == Mode::Window;
-#endif
-        if (paced) {
-            ApplySwapInterval();
-            int fps = Application::targetFrameRate();
-            pacing_->pacer.SetTargetFrameRate(fps > 0 ? fps : 60);
-            double wait = pacing_->pacer.WaitTime(Now());
-            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-        }
-    } else if (firstFrameSeconds_ < 0) {
-        firstFrameSeconds_ = Now() - openedAt_;
-    }
+    bool first = firstFrameSeconds_ < 0;
+    platform_->Present(first);
+    if (first) firstFrameSeconds_ = Now() - openedAt_;
+    platform_->WaitForNextFrame();
     return !quit_;
 }
 
 long App::Run(Scene& scene, long maxFrames, double maxSeconds) {
     long frames = 0;
     double elapsed = 0;
-
     while (!quit_) {
         if (maxFrames >= 0 && frames >= maxFrames) break;
         if (maxSeconds >= 0 && elapsed >= maxSeconds - 1e-9) break;

@@ -1,9 +1,11 @@
-// App: the platform layer that runs the game. With a window it owns SDL, the
-// window (540x960 by default, resizable, high-DPI aware) and its GL context
-// (OpenGL ES 3.0, or GL 3.3 core where ES is not offered), the GL back end
-// and the immediate GUI; offscreen it is the same through SDL's offscreen
-// driver (EGL, no display needed); headless it touches no SDL at all and
-// renders with the null back end.
+// App: the platform layer that runs the game. It owns the frame loop below
+// and runs it over a platform back end picked by the mode (one per file,
+// detail/Platform.h). With a window the SDL back end owns SDL, the window
+// (540x960 by default, resizable, high-DPI aware) and its GL context (OpenGL
+// ES 3.0, or GL 3.3 core where ES is not offered), the GL back end and the
+// immediate GUI; offscreen it is the same through SDL's offscreen driver
+// (EGL, no display needed); the headless back end touches no SDL video at all
+// and renders with the null back end.
 //
 // One frame, `Frame(scene)`:
 //   1. SDL events: window resizes set Screen's size, quit ends the run, the
@@ -40,6 +42,9 @@ class Scene;
 namespace engine::platform {
 
 class LogConsole;
+namespace detail {
+class Platform;
+}
 
 enum class Mode { Window, Offscreen, Headless };
 
@@ -94,41 +99,28 @@ public:
     LogConsole& console() { return *console_; }
     const AppConfig& config() const { return config_; }
     Mode mode() const { return config_.mode; }
-    SDL_Window* window() const { return window_; }
-    bool gles() const { return gles_; }
+    SDL_Window* window() const;
+    bool gles() const;
     // The GUI (immediate mode) is running: windowed and offscreen always,
     // headless only with dev, so Gui hooks must check ImGui::GetCurrentContext().
-    bool guiActive() const { return gui_; }
+    bool guiActive() const;
     // Seconds from the start of Open to the first frame presented.
     double firstFrameSeconds() const { return firstFrameSeconds_; }
 
 private:
-    bool OpenWindow();
-    bool CreateContext(bool es);
-    void PollEvents();
-    void UpdateScreenSize();
-    void ApplySwapInterval();
     double Now() const;
 
     AppConfig config_;
     std::unique_ptr<RenderBackend> backend_;
     std::unique_ptr<LogConsole> console_;
-    SDL_Window* window_ = nullptr;
-    void* context_ = nullptr;
-    bool gles_ = true;
-    bool sdl_ = false;
-    bool gui_ = false;
+    std::unique_ptr<detail::Platform> platform_;  // the back end for the mode, from Open
     bool quit_ = false;
-    int swapInterval_ = -2;
     double openedAt_ = 0;
     double lastFrame_ = -1;
     double firstFrameSeconds_ = -1;
-    long framesPresented_ = 0;
     std::string shotPath_;
     long shotFrame_ = -1;
     ScreenshotState shotState_ = ScreenshotState::None;
-    struct Pacing;
-    std::unique_ptr<Pacing> pacing_;
 };
 
 // Where saves live: `saveDir` when given (created if missing), else SDL's

@@ -40,8 +40,7 @@ void EventSystem::OnEnable() { Current() = this; }
 
 void EventSystem::OnDisable() {
     if (processing_) return;  // Process finishes the pointer in hand, then cancels
-    for (Pointer& p : pointers_) Cancel(p);
-    pointers_.clear();
+    CancelAll();
 }
 
 void EventSystem::OnDestroy() {
@@ -146,10 +145,7 @@ void EventSystem::Process() {
                        in.GetMouseButtonDown(0), in.GetMouseButtonUp(0), false);
     }
     processing_ = false;
-    if (!isActiveAndEnabled()) {
-        for (Pointer& p : pointers_) Cancel(p);
-        pointers_.clear();
-    }
+    if (!isActiveAndEnabled()) CancelAll();
 }
 
 void EventSystem::ProcessPointer(Pointer& p, Vec2 position, bool pressed, bool released, bool lifts) {
@@ -260,12 +256,7 @@ void EventSystem::Release(Pointer& p) {
         ui::Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
     if (GameObject* drag = p.drag.Get(); drag && p.dragging)
         ui::Execute<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(d); });
-    p.held = false;
-    p.dragging = false;
-    p.eligibleForClick = false;
-    p.press.Reset();
-    p.rawPress.Reset();
-    p.drag.Reset();
+    p.EndPress();
 }
 
 void EventSystem::Cancel(Pointer& p) {
@@ -276,12 +267,12 @@ void EventSystem::Cancel(Pointer& p) {
         ui::Execute<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(d); });
     if (GameObject* press = p.press.Get())
         ui::Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
-    p.held = false;
-    p.dragging = false;
-    p.eligibleForClick = false;
-    p.press.Reset();
-    p.rawPress.Reset();
-    p.drag.Reset();
+    p.EndPress();
+}
+
+void EventSystem::CancelAll() {
+    for (Pointer& p : pointers_) Cancel(p);
+    pointers_.clear();
 }
 
 }  // namespace engine

@@ -175,6 +175,16 @@ private:
         RaycastResult current, pressRaycast;
         bool dragging = false;
         bool eligibleForClick = false;
+
+        // After its up (released or cancelled): nothing held, dragged or clickable.
+        void EndPress() {
+            held = false;
+            dragging = false;
+            eligibleForClick = false;
+            press.Reset();
+            rawPress.Reset();
+            drag.Reset();
+        }
     };
 
     Pointer& PointerFor(int id);
@@ -184,6 +194,8 @@ private:
     void Drag(Pointer& p);
     void Release(Pointer& p);
     void Cancel(Pointer& p);
+    // Every pointer leaves as if cancelled, and none is kept.
+    void CancelAll();
     PointerEventData DataOf(const Pointer& p) const;
 
     std::vector<Pointer> pointers_;

@@ -94,6 +94,85 @@ TEST(Event, RemoveAllAndCopiesStartEmpty) {
     EXPECT_EQ(n, 0);
 }
 
+// A class that raises its own event and hands outsiders the subscribe-only face.
+class Door {
+public:
+    Sink<int>& OnOpened() { return onOpened_; }
+    void Open(int by) { onOpened_.Raise(by); }
+
+private:
+    Event<int> onOpened_;
+};
+
+TEST(Event, ConnectionsEndTheirSubscriptionWhenDestroyedResetOrMovedOver) {
+    Door door;
+    std::vector<std::string> got;
+    {
+        Connection a = door.OnOpened().Connect([&](int v) { got.push_back("a" + std::to_string(v)); });
+        Connection b = door.OnOpened().Connect([&](int v) { got.push_back("b" + std::to_string(v)); });
+        door.Open(1);
+        Connection moved = std::move(a);  // still one subscription, now owned by `moved`
+        EXPECT_FALSE(a.IsConnected());
+        EXPECT_TRUE(moved.IsConnected());
+        door.Open(2);
+        b.Reset();
+        EXPECT_FALSE(b.IsConnected());
+        door.Open(3);
+        moved = door.OnOpened().Connect([&](int v) { got.push_back("c" + std::to_string(v)); });
+        door.Open(4);  // assigning over `moved` ended a's subscription
+    }
+    door.Open(5);
+    EXPECT_EQ(got, (std::vector<std::string>{"a1", "b1", "a2", "b2", "a3", "c4"}));
+    EXPECT_FALSE(door.OnOpened().HasSubscribers());
+}
+
+TEST(Event, MemberConnectionsKeepIdentityAndOutlivingTheEventIsHarmless) {
+    Scene scene;
+    auto& a = scene.CreateGameObject("A").AddComponent<Listener>();
+    Connection kept;
+    {
+        Door door;
+        kept = door.OnOpened().Connect(&a, &Listener::OnValue);
+        door.OnOpened().Subscribe(&a, &Listener::OnOther);
+        door.Open(2);
+        door.OnOpened().Unsubscribe(&a, &Listener::OnOther);  // the plain one, by identity
+        door.Open(3);
+        EXPECT_EQ(a.got, (std::vector<int>{2, -2, 3}));
+        EXPECT_TRUE(kept.IsConnected());
+    }
+    EXPECT_FALSE(kept.IsConnected());
+    kept.Reset();  // the event is gone: nothing to do, nothing touched
+}
+
+TEST(Event, AHandlerMayEndItsOwnConnectionWhileRaised) {
+    Event<> e;
+    int n = 0;
+    Connection self;
+    self = e.Connect([&] {
+        ++n;
+        self.Reset();
+    });
+    e.Raise();
+    e.Raise();
+    EXPECT_EQ(n, 1);
+}
+
+TEST(Event, ConnectionsListsEndTogetherAndACopyStartsWithNone) {
+    Door door;
+    int heard = 0;
+    Connections list;
+    list += door.OnOpened().Connect([&](int) { ++heard; });
+    list += door.OnOpened().Connect([&](int) { ++heard; });
+    Connections copy = list;  // a cloned component listens only once enabled itself
+    EXPECT_TRUE(copy.empty());
+    door.Open(1);
+    EXPECT_EQ(heard, 2);
+    list.Clear();
+    door.Open(2);
+    EXPECT_EQ(heard, 2);
+    EXPECT_FALSE(door.OnOpened().HasSubscribers());
+}
+
 ClassEvent<int> gClassWide;
 
 TEST(Event, ClassEventsAreClearedWhenASceneIsTornDown) {

@@ -93,6 +93,8 @@ const std::vector<Case>& Cases() {
         {"an unknown top-level key", R"({"object": []})", {}, "data/scene.json: /object: unknown field (known: objects, templates)"},
         {"a syntax error", "{\"objects\": [\n  {\"name\": \"A\"\n]}", {}, "data/scene.json: line 3, column 1: syntax error while parsing object - unexpected ']'; expected '}'"},
         {"a key given twice", R"({"objects": [{"name": "A"}, {"name": "B", "tag": "x", "name": "C"}]})", {}, "data/scene.json: /objects/1/name: the key \"name\" appears twice"},
+        {"a key given twice, escaped in the pointer", R"({"objects": [{"name": "A", "x/~y": 1, "x/~y": 2}]})", {}, "data/scene.json: /objects/0/x~1~0y: the key \"x/~y\" appears twice"},
+        {"an unknown field, escaped in the pointer", WithMover(R"("a/b~c": 1)"), {}, "/a~1b~0c: unknown field of Mover (known: *"},
         {"an unknown template included", R"({"objects": [{"children": [{"template": "Ghost"}]}]})", {}, "data/scene.json: /objects/0/children/0/template: no template \"Ghost\""},
         {"a template copy with an unknown field", R"({"objects": [{"template": "Axe", "components": []}]})", {R"({"templates": [{"name": "Axe"}]})"}, "data/scene.json: /objects/0/components: unknown field of a template copy (known: template, name, tag, layer, active, position, rotation, scale)"},
         {"a template file without templates", "{}", {"{}"}, "data/templates/items.json: /: missing required field \"templates\""},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,35 @@ TEST_F(DataFolder, HeadlessAppRunsFramesWithTheNullRenderer) {
     LogCapture log;
     EXPECT_FALSE(app.SaveScreenshot((root / "shot.png").string()));
     EXPECT_TRUE(log.Contains("null renderer has no pixels"));
+    Debug::SetDevelopmentViews(false);
+}
+
+TEST_F(DataFolder, HeadlessAppRunsTheGuiOnlyWithDevAndDrawsOnlyWhenAsked) {
+    struct Case {
+        bool dev, gather;
+    };
+    for (Case c : {Case{false, true}, Case{false, false}, Case{true, false}}) {
+        SCOPED_TRACE(::testing::Message() << "dev " << c.dev << ", gather " << c.gather);
+        AppConfig config;
+        config.mode = Mode::Headless;
+        config.saveDir = (root / "saves").string();
+        config.dev = c.dev;
+        config.gatherHeadless = c.gather;
+        App app(config);
+        EXPECT_FALSE(app.guiActive()) << "nothing runs before Open";
+        ASSERT_TRUE(app.Open());
+        EXPECT_EQ(app.window(), nullptr);
+        EXPECT_EQ(app.guiActive(), c.dev);
+        EXPECT_EQ(ImGui::GetCurrentContext() != nullptr, c.dev);
+
+        Scene scene;
+        scene.CreateGameObject("Camera").AddComponent<Camera>();
+        scene.CreateGameObject("Item").AddComponent<MeshRenderer>();
+        EXPECT_EQ(app.Run(scene, 3), 3);
+        EXPECT_EQ(app.backend().stats().meshes, c.gather ? 1 : 0);
+        EXPECT_GE(app.firstFrameSeconds(), 0);
+    }
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr) << "the GUI goes with its App";
     Debug::SetDevelopmentViews(false);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/ScoreText.h"
+#include "effects/ScoreText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
-#include "ui/ScoreTextSpawner.h"
+#include "effects/ScoreTextSpawner.h"
 
 namespace uitest {
 namespace {

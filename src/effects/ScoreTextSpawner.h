@@ -7,7 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "ui/ScoreText.h"
+#include "effects/ScoreText.h"
 
 class ScoreTextSpawner : public engine::Component {
     ENGINE_COMPONENT(ScoreTextSpawner)

@@ -1,4 +1,4 @@
-#include "ui/ScoreText.h"
+#include "effects/ScoreText.h"
 
 #include "camera/CameraAgent.h"
 #include "camera/CameraController.h"

@@ -1,4 +1,4 @@
-#include "ui/WorldSpaceText.h"
+#include "effects/WorldSpaceText.h"
 
 #include "engine/core/Transform.h"
 

@@ -10,7 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "ui/WorldSpaceText.h"
+#include "effects/WorldSpaceText.h"
 
 class ScoreText : public engine::Component {
     ENGINE_COMPONENT(ScoreText)

@@ -1,4 +1,4 @@
-#include "ui/ScoreTextSpawner.h"
+#include "effects/ScoreTextSpawner.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

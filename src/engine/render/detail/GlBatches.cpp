@@ -1,0 +1,198 @@
+// The GL back end's batches (GlBackendImpl.h): each frame the queue's meshes
+// are culled against the view, then opaque ones sorted by material, mesh and
+// depth into instanced batches, small meshes merged into one world-space
+// batch per material, see-through ones kept far to near, and the shadow
+// casters grouped by mesh. Every instance matrix and merged vertex goes up
+// in one upload per buffer before the first draw.
+//
+// [SECTION] index: Building, Merged meshes, Drawing.
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/detail/GlBackendImpl.h"
+
+namespace engine {
+
+using namespace gl;
+
+// [SECTION] Building
+
+void GlBackend::Impl::BuildBatches(const RenderQueue& q, const Camera& cam) {
+    instances.clear();
+    opaque.clear();
+    transparent.clear();
+    casters.clear();
+    std::vector<int> order;
+    order.reserve(q.meshes.size());
+    std::vector<int> blended, offscreenCasters;
+    // The view's six planes (from the view-projection's rows), for
+    // skipping meshes whose bounding sphere is wholly outside.
+    Mat4 vp = glm::transpose(cam.ViewProjection());
+    Vec4 planes[6] = {vp[3] + vp[0], vp[3] - vp[0], vp[3] + vp[1], vp[3] - vp[1], vp[3] + vp[2], vp[3] - vp[2]};
+    for (Vec4& p : planes) p /= glm::length(Vec3(p));
+    culled = 0;
+    for (int i = 0; i < int(q.meshes.size()); ++i) {
+        const MeshDraw& d = q.meshes[std::size_t(i)];
+        if (!d.mesh || !d.material || d.mesh->indices.empty()) continue;
+        Bounds local = d.mesh->bounds();
+        Vec3 center = Vec3(d.model * Vec4(local.center(), 1));
+        float scale = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
+                                glm::length(Vec3(d.model[2]))});
+        float radius = glm::length(local.size()) * 0.5f * scale;
+        bool outside = false;
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), center) + p.w < -radius) outside = true;
+        if (outside) {
+            ++culled;
+            if (d.castShadows && !d.material->transparent()) offscreenCasters.push_back(i);
+            continue;
+        }
+        if (d.material->transparent())
+            blended.push_back(i);
+        else
+            order.push_back(i);
+    }
+    Vec3 eye = cam.transform().position();
+    Vec3 forward = cam.transform().forward();
+    // Near to far inside each batch, so the depth test rejects hidden
+    // fragments before they are shaded.
+    std::vector<float> depth(q.meshes.size());
+    for (int i : order) depth[std::size_t(i)] = glm::dot(Vec3(q.meshes[std::size_t(i)].model[3]) - eye, forward);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const MeshDraw& x = q.meshes[std::size_t(a)];
+        const MeshDraw& y = q.meshes[std::size_t(b)];
+        if (x.material->id() != y.material->id()) return x.material->id() < y.material->id();
+        if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
+        return depth[std::size_t(a)] < depth[std::size_t(b)];
+    });
+    std::sort(blended.begin(), blended.end(), [&](int a, int b) {
+        float da = glm::dot(Vec3(q.meshes[std::size_t(a)].model[3]) - eye, forward);
+        float db = glm::dot(Vec3(q.meshes[std::size_t(b)].model[3]) - eye, forward);
+        return da > db;
+    });
+    mergedVertices.clear();
+    mergedIndices.clear();
+    // `merge`: small meshes join one merged batch per material (the
+    // list comes grouped by material). See-through meshes keep their
+    // far-to-near order instead.
+    auto emit = [&](const std::vector<int>& list, std::vector<Batch>& out, bool merge) {
+        std::size_t merged = SIZE_MAX;
+        for (int i : list) {
+            const MeshDraw& d = q.meshes[std::size_t(i)];
+            if (merged != SIZE_MAX && out[merged].material != d.material) merged = SIZE_MAX;
+            if (merge && Mergeable(*d.mesh, *d.material)) {
+                if (merged == SIZE_MAX) {
+                    merged = out.size();
+                    out.push_back({nullptr, d.material, int(mergedIndices.size()), 0,
+                                   MaterialBlockFor(*d.material, *d.mesh)});
+                }
+                out[merged].count += AppendMerged(*d.mesh, d.model);
+            } else if (!out.empty() && out.back().mesh == d.mesh && out.back().material == d.material) {
+                ++out.back().count;
+                instances.push_back(d.model);
+            } else {
+                out.push_back({d.mesh, d.material, int(instances.size()), 1, MaterialBlockFor(*d.material, *d.mesh)});
+                instances.push_back(d.model);
+            }
+        }
+    };
+    emit(order, opaque, true);
+    emit(blended, transparent, false);
+    // Shadow casters: the same instances, grouped by mesh only.
+    std::vector<int> cast = offscreenCasters;  // shadows reach in from outside the view
+    for (int i : order)
+        if (q.meshes[std::size_t(i)].castShadows) cast.push_back(i);
+    // The map only needs outlines: a coarser stand-in where there is one.
+    auto casterMesh = [&](int i) {
+        const MeshDraw& d = q.meshes[std::size_t(i)];
+        return d.shadowMesh && !d.shadowMesh->indices.empty() ? d.shadowMesh : d.mesh;
+    };
+    std::sort(cast.begin(), cast.end(), [&](int a, int b) { return casterMesh(a)->id() < casterMesh(b)->id(); });
+    casterKey.clear();
+    casterModels.clear();
+    std::size_t merged = SIZE_MAX;
+    for (int i : cast) {
+        const MeshDraw& d = q.meshes[std::size_t(i)];
+        const Mesh* mesh = casterMesh(i);
+        casterKey.insert(casterKey.end(), {mesh->id(), mesh->version()});
+        casterModels.push_back(d.model);
+        if (mesh->vertices.size() <= kMergeVertices) {
+            if (merged == SIZE_MAX) {
+                merged = casters.size();
+                casters.push_back({nullptr, nullptr, int(mergedIndices.size()), 0});
+            }
+            casters[merged].count += AppendMerged(*mesh, d.model);
+        } else if (!casters.empty() && casters.back().mesh == mesh) {
+            ++casters.back().count;
+            instances.push_back(d.model);
+        } else {
+            casters.push_back({mesh, nullptr, int(instances.size()), 1});
+            instances.push_back(d.model);
+        }
+    }
+    Upload(slot->instances, GL_ARRAY_BUFFER, instances.data(), instances.size() * sizeof(Mat4));
+    if (!mergedIndices.empty()) {
+        Upload(slot->mergedVertices, GL_ARRAY_BUFFER, mergedVertices.data(), mergedVertices.size() * sizeof(Vertex));
+        glBindVertexArray(slot->mergedVao);  // the index buffer binding is the array's
+        Upload(slot->mergedIndices, GL_ELEMENT_ARRAY_BUFFER, mergedIndices.data(),
+               mergedIndices.size() * sizeof(std::uint32_t));
+        glBindVertexArray(0);
+    }
+}
+
+// [SECTION] Merged meshes
+
+// A melting block's material places its melt line by the mesh's own
+// height, so its mesh must stay in its own space.
+bool GlBackend::Impl::Mergeable(const Mesh& mesh, const Material& material) {
+    return mesh.vertices.size() <= kMergeVertices && !material.HasProperty("_ManualControl");
+}
+
+// Appends `mesh` moved by `model` to the frame's merged meshes; returns
+// the indices added. Normals take the cofactor, as the lit shader does
+// for instances (it normalises them).
+int GlBackend::Impl::AppendMerged(const Mesh& mesh, const Mat4& model) {
+    glm::mat3 l(model);
+    glm::mat3 normals(glm::cross(l[1], l[2]), glm::cross(l[2], l[0]), glm::cross(l[0], l[1]));
+    if (glm::dot(l[0], glm::cross(l[1], l[2])) < 0) normals = -normals;
+    auto base = static_cast<std::uint32_t>(mergedVertices.size());
+    for (const Vertex& v : mesh.vertices) {
+        Vertex w = v;
+        w.position = Vec3(model * Vec4(v.position, 1));
+        w.normal = normals * v.normal;
+        mergedVertices.push_back(w);
+    }
+    for (std::uint32_t i : mesh.indices) mergedIndices.push_back(base + i);
+    return int(mesh.indices.size());
+}
+
+// [SECTION] Drawing
+
+void GlBackend::Impl::DrawBatch(const Batch& b) {
+    if (!b.mesh) {
+        glBindVertexArray(slot->mergedVao);
+        for (GLuint i = 0; i < 4; ++i)
+            glVertexAttrib4f(4 + i, i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f,
+                             i == 3 ? 1.0f : 0.0f);
+        glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT, Offset(std::size_t(b.first) * sizeof(std::uint32_t)));
+        ++drawCalls;
+        return;
+    }
+    GpuMesh& g = MeshFor(*b.mesh);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, slot->instances.id);
+    for (GLuint i = 0; i < 4; ++i)
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                              Offset(std::size_t(b.first) * sizeof(Mat4) + i * sizeof(Vec4)));
+    glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, b.count);
+    ++drawCalls;
+}
+
+}  // namespace engine
