@@ -13,7 +13,7 @@
 //   the largest such rectangle in the browser window; SDL's high-DPI window
 //   puts its backing store at the device's pixel ratio.
 // - Saves: the persistent folder is IndexedDB mounted through the file
-//   system (web/storage.js loads it before main starts). A commit's fsync
+//   system (web/storage.js here, run before main, loads it). A commit's fsync
 //   stores the folder already (emscripten's fsync waits for IndexedDB under
 //   Asyncify); Application::PersistentDataWritten, called after each commit
 //   and removal, stores it once more, which covers removals (no fsync). One
