@@ -87,13 +87,16 @@ function(forgefall_web_page target)
   set(font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
   set(shell ${PROJECT_SOURCE_DIR}/web/shell.html)
   set(prejs ${PROJECT_SOURCE_DIR}/src/engine/platform/web/storage.js)
+  set(sdldeps ${PROJECT_SOURCE_DIR}/src/engine/platform/web/sdl-deps.js)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX .html
-    LINK_DEPENDS "${shell};${prejs}")
+    LINK_DEPENDS "${shell};${prejs};${sdldeps}")
   target_link_options(${target} PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sENVIRONMENT=web -sMINIFY_HTML=0
     "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','FS']" "-sEXPORTED_FUNCTIONS=['_main','_forgefall_probe']"
+    # What SDL's inline JavaScript calls (see sdl-deps.js).
+    --js-library ${sdldeps} "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['forgefall_sdl_deps']"
     # App's frame loop hands control to the browser each frame (Asyncify).
     -sASYNCIFY
     -lidbfs.js --pre-js ${prejs} --shell-file ${shell}
