@@ -19,13 +19,15 @@ export EMCC_SKIP_SANITY_CHECK=1
 mkdir -p "$prefix" "$work/src" "$work/logs"
 started=$SECONDS
 
-# Sources, each unpacked into its own folder named after the package.
+# Sources, each unpacked into its own folder named after the package. apt
+# checks every file against the signed archive's index, and dpkg-source
+# checks them against the .dsc again before it unpacks.
 fetch() {
   local pkg=$1 dir
   [ -d "$work/src/$pkg/tree" ] && return 0
   rm -rf "${work:?}/src/$pkg"
   (cd "$work/src" && mkdir "$pkg" && cd "$pkg" && apt-get source -qq --download-only "$pkg" >/dev/null 2>&1 &&
-    dpkg-source -x --no-check ./*.dsc tree >/dev/null)
+    dpkg-source -x ./*.dsc tree >"$work/logs/fetch-$pkg.log" 2>&1)
   dir="$work/src/$pkg/tree"
   [ -d "$dir" ] || { echo "web libraries: could not fetch the source of $pkg" >&2; exit 1; }
 }

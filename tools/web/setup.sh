@@ -74,8 +74,16 @@ forgefall_web_libs() {
   forgefall_web_source_lines
   prefix=$(forgefall_web_prefix)
   if [ -f "$prefix/.complete" ]; then echo "$prefix"; return 0; fi
-  echo "setup: building the web libraries into $prefix (once per machine)" >&2
-  "$here/build-libs.sh" "$prefix" >&2
+  mkdir -p "$(dirname "$prefix")"
+  # One build of a prefix at a time (./run and ./test side by side): the
+  # second waits for the first and then finds the prefix complete.
+  (
+    flock 9
+    if [ ! -f "$prefix/.complete" ]; then
+      echo "setup: building the web libraries into $prefix (once per machine)" >&2
+      "$here/build-libs.sh" "$prefix" >&2
+    fi
+  ) 9>"$prefix.lock"
   echo "$prefix"
 }
 

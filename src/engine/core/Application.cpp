@@ -9,6 +9,7 @@ struct State {
     RuntimePlatform platform = RuntimePlatform::Headless;
     std::string persistentDataPath = ".";
     void (*store)() = nullptr;
+    bool persistentDataPathSet = false;
 };
 State& S() {
     static State s;
@@ -26,7 +27,11 @@ bool Application::isMobilePlatform() {
     return S().platform == RuntimePlatform::Android || S().platform == RuntimePlatform::IPhone;
 }
 const std::string& Application::persistentDataPath() { return S().persistentDataPath; }
-void Application::SetPersistentDataPath(std::string path) { S().persistentDataPath = std::move(path); }
+void Application::SetPersistentDataPath(std::string path) {
+    S().persistentDataPath = std::move(path);
+    S().persistentDataPathSet = true;
+}
+bool Application::hasPersistentDataPath() { return S().persistentDataPathSet; }
 void Application::PersistentDataWritten() {
     if (S().store) S().store();
 }
