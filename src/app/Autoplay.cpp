@@ -311,6 +311,34 @@ bool ApplyAutoplayStyle(std::string_view name, Autoplay::Options& options) {
     return false;
 }
 
+// [SECTION] Plans for outside drivers
+
+std::vector<engine::Vec2> PlanDrag(const Strategy& strategy) {
+    Level* level = LiveLevel();
+    PlayerController* player = PlayerController::Inctance;
+    if (!level || !player || !player->IsEnabled() || player->FlyingQueuesCount() != 0 || !engine::Camera::main())
+        return {};
+    const Board board = Observe(*level);
+    const std::vector<int> walk = strategy ? strategy(board) : std::vector<int>{};
+    if (walk.empty()) return {};
+    std::vector<engine::Vec2> points;
+    for (const engine::Vec3& p : DragPoints(board, walk, 4, 3)) points.push_back(ScreenPoint(p));
+    return points;
+}
+
+std::optional<engine::Vec2> ClaimButtonPoint() {
+    CompletedWindow* w = CompletedWindow::Instance;
+    if (!w || !w->IsOpen()) return std::nullopt;
+    for (HyperCasualButton* button : {w->claimButton.Get(), w->nextButton.Get()}) {
+        if (!button || !button->gameObject().activeInHierarchy()) continue;
+        auto* rect = button->gameObject().GetComponent<engine::RectTransform>();
+        if (!rect) continue;
+        const auto corners = rect->GetWorldCorners();
+        return engine::Vec2((corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2);
+    }
+    return std::nullopt;
+}
+
 // [SECTION] Actions
 
 bool IsAction(std::string_view name) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,16 @@ struct Pace {
 // About 0.8 s before a drag, a 0.15 s press, 5 cells a second, a tap 0.6 s
 // after its button shows.
 Pace HumanPace();
+
+// What the bot would do now, for drivers outside the game (the web build's
+// browser test aims its own pointer with it). The drag the bot would make on
+// the live level as screen points (pixels from the bottom-left), one a frame
+// and the release on the last; empty when there is no level, no drag, or the
+// player cannot take one yet (items still flying, the view still moving).
+std::vector<engine::Vec2> PlanDrag(const Strategy& strategy = ChooseDrag);
+// The middle of the completed window's claim (or next) button on screen,
+// when the window shows one.
+std::optional<engine::Vec2> ClaimButtonPoint();
 
 // [SECTION] Actions of the game's buttons and of the developer menu
 

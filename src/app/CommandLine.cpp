@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "engine/core/Compat.h"
+
 namespace forgefall {
 namespace {
 
@@ -22,7 +24,7 @@ std::optional<Int> ParseInt(std::string_view text) {
 std::optional<double> ParseSeconds(std::string_view text) {
     double value = 0;
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    auto [ptr, ec] = engine::compat::from_chars(text.data(), end, value);
     if (ec != std::errc() || ptr != end || text.empty() || !std::isfinite(value)) return std::nullopt;
     return value;
 }

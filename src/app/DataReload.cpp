@@ -113,8 +113,9 @@ std::string DataReload::Stamp() const {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
+        // The web's file clock counts in a 128-bit integer, which streams cannot print.
         stamp << it->path().string() << ' ' << it->file_size(ec) << ' '
-              << it->last_write_time(ec).time_since_epoch().count() << '\n';
+              << static_cast<long long>(it->last_write_time(ec).time_since_epoch().count()) << '\n';
     }
     return stamp.str();
 }

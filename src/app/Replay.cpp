@@ -9,6 +9,7 @@
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "engine/core/Compat.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 
@@ -50,7 +51,7 @@ std::vector<std::string_view> Words(std::string_view line) {
 template <class T>
 bool Read(std::string_view word, T& into) {
     const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, into);
+    auto [ptr, ec] = engine::compat::from_chars(word.data(), end, into);
     return ec == std::errc() && ptr == end;
 }
 

@@ -147,6 +147,7 @@ void LocalSaveHandler::Delete(const std::string& fileName, BoolCallback callback
     const std::string path = FilePath(fileName);
     const bool existed = FileExists(path) && std::remove(path.c_str()) == 0;
     std::remove((path + ".bak").c_str());
+    engine::Application::PersistentDataWritten();
     if (callback) callback(existed);
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/core/Application.h"
 #include "save/Errors.h"
 
 namespace Brindlex::StowVault {
@@ -148,6 +149,7 @@ std::string WriteFileAtomically(const std::string& path, std::span<const std::ui
         throw;
     }
     SyncFolder(folder);
+    engine::Application::PersistentDataWritten();
     return backupProblem;
 }
 
@@ -191,6 +193,7 @@ std::string MoveAside(const std::string& path, std::string_view suffix) {
     const std::string target = FreeName(path, suffix);
     if (::rename(path.c_str(), target.c_str()) != 0) return {};
     SyncFolderRaw(Folder(path));
+    engine::Application::PersistentDataWritten();
     return target;
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/Compat.h"
+
 namespace Brindlex::StowVault {
 
 std::string_view KindName(ValueKind kind) {
@@ -67,7 +69,7 @@ std::string Shortest(F f) {
     if (std::isnan(f)) return "NaN";
     if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, f);
+    auto res = engine::compat::to_chars(buf, buf + sizeof buf, f);
     return std::string(buf, res.ptr);
 }
 template <class I>

@@ -7,10 +7,11 @@
 // commit writes it back unchanged.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "engine/core/Compat.h"
 
 namespace Brindlex::StowVault {
 
@@ -48,11 +49,11 @@ public:
     Value(bool v) : kind_(ValueKind::Boolean), bits_(v ? 1 : 0) {}
     Value(std::int32_t v) : kind_(ValueKind::Int32), bits_(static_cast<std::uint32_t>(v)) {}
     Value(std::uint64_t v) : kind_(ValueKind::UInt64), bits_(v) {}
-    Value(float v) : kind_(ValueKind::Single), bits_(std::bit_cast<std::uint32_t>(v)) {}
+    Value(float v) : kind_(ValueKind::Single), bits_(engine::compat::bit_cast<std::uint32_t>(v)) {}
     Value(std::string v) : kind_(ValueKind::String), text_(std::move(v)) {}
     Value(std::string_view v) : kind_(ValueKind::String), text_(v) {}
     Value(const char* v) : kind_(ValueKind::String), text_(v) {}
-    Value(double v) : kind_(ValueKind::Double), bits_(std::bit_cast<std::uint64_t>(v)) {}
+    Value(double v) : kind_(ValueKind::Double), bits_(engine::compat::bit_cast<std::uint64_t>(v)) {}
     Value(std::int64_t v) : kind_(ValueKind::Int64), bits_(static_cast<std::uint64_t>(v)) {}
 
     // A fixed-size kind from its little-endian bits (zero-extended).
@@ -68,8 +69,8 @@ public:
     bool AsBoolean() const { return bits_ != 0; }
     std::int32_t AsInt32() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits_)); }
     std::uint64_t AsUInt64() const { return bits_; }
-    float AsSingle() const { return std::bit_cast<float>(static_cast<std::uint32_t>(bits_)); }
-    double AsDouble() const { return std::bit_cast<double>(bits_); }
+    float AsSingle() const { return engine::compat::bit_cast<float>(static_cast<std::uint32_t>(bits_)); }
+    double AsDouble() const { return engine::compat::bit_cast<double>(bits_); }
 
     // Same kind and same encoding (floats compare by bits, so NaN equals itself).
     bool operator==(const Value& o) const {

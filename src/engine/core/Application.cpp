@@ -8,6 +8,7 @@ struct State {
     int vSyncCount = 1;
     RuntimePlatform platform = RuntimePlatform::Headless;
     std::string persistentDataPath = ".";
+    void (*store)() = nullptr;
     bool persistentDataPathSet = false;
 };
 State& S() {
@@ -31,5 +32,9 @@ void Application::SetPersistentDataPath(std::string path) {
     S().persistentDataPathSet = true;
 }
 bool Application::hasPersistentDataPath() { return S().persistentDataPathSet; }
+void Application::PersistentDataWritten() {
+    if (S().store) S().store();
+}
+void Application::SetPersistentDataStore(void (*store)()) { S().store = store; }
 
 }  // namespace engine

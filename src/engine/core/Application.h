@@ -23,6 +23,11 @@ public:
     static void SetPersistentDataPath(std::string path);
     // Whether anyone set it; until then it is ".", the working folder.
     static bool hasPersistentDataPath();
+    // Called by whoever has just committed a file in the persistent folder, so
+    // a platform whose files live in memory (the browser's) can store them.
+    static void PersistentDataWritten();
+    // The platform's way to store them; none on platforms with real files.
+    static void SetPersistentDataStore(void (*store)());
 };
 
 }  // namespace engine

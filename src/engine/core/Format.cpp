@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/Compat.h"
+
 namespace engine {
 
 template <class F>
@@ -9,7 +11,7 @@ static std::string Shortest(F v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    auto [end, ec] = compat::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, end);
 }
 

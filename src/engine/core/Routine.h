@@ -14,10 +14,11 @@
 // (g++ 12: put co_await only in plain statements or `if` bodies.)
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "engine/core/Compat.h"
 
 namespace engine {
 
@@ -34,14 +35,14 @@ public:
     struct promise_type {
         RoutineWait wait;
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(compat::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        compat::suspend_always initial_suspend() noexcept { return {}; }
+        compat::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = compat::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}

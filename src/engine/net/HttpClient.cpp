@@ -1,6 +1,11 @@
 #include "engine/net/HttpClient.h"
 
+// The web build has no C HTTP client: a page's requests are asynchronous and
+// bound by the browser's origin rules. There every exchange fails at once
+// with that reason, and the callers go on as when offline.
+#if !defined(__EMSCRIPTEN__)
 #include <curl/curl.h>
+#endif
 
 #include <cctype>
 #include <memory>
@@ -22,6 +27,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 // Scheme and host of a URL as libcurl reads it, lower case (the host empty
 // when there is none); false when it cannot be read at all.
 bool SchemeAndHost(std::string_view url, std::string& scheme, std::string& host) {
+#if defined(__EMSCRIPTEN__)
+    (void)url, (void)scheme, (void)host;
+    return false;  // no libcurl to read it, and nothing to send it with
+#else
     std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
     if (!parts) return false;
     std::string text(url);
@@ -35,6 +44,7 @@ bool SchemeAndHost(std::string_view url, std::string& scheme, std::string& host)
     part(CURLUPART_SCHEME, scheme);
     part(CURLUPART_HOST, host);
     return !scheme.empty();
+#endif
 }
 
 bool IsLoopbackHost(std::string_view host) {
@@ -59,6 +69,7 @@ bool IsLoopbackHost(std::string_view host) {
     return parts == 4;
 }
 
+#if !defined(__EMSCRIPTEN__)
 struct Exchange {
     HttpResponse* response;
     std::size_t headerBytes = 0;
@@ -95,6 +106,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return cancel && cancel->load() ? 1 : 0;
 }
 
+#endif
+
 }  // namespace
 
 const std::string* HttpResponse::Header(std::string_view name) const {
@@ -111,6 +124,9 @@ bool HttpClient::IsLoopbackUrl(std::string_view url) {
 std::string HttpClient::CheckUrl(std::string_view url) {
     std::string scheme, host;
     if (url.empty()) return "no address";
+#if defined(__EMSCRIPTEN__)
+    return "no HTTP client in the browser";
+#endif
     if (!SchemeAndHost(url, scheme, host)) return "not a web address";
     if (scheme != "https" && scheme != "http") return "only https:// addresses are used";
     if (host.empty()) return "no host in the address";
@@ -124,6 +140,10 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
         response.error = why;
         return response;
     }
+#if defined(__EMSCRIPTEN__)
+    response.error = "no HTTP client in the browser";
+    return response;
+#else
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -179,6 +199,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
         response.headers.clear();
     }
     return response;
+#endif
 }
 
 }  // namespace engine::net

@@ -767,9 +767,11 @@ void PhysicsWorld::Step(float dt) {
                 deliver(m.b, m.a, [&](Component& c) { Messages::TriggerExit(c, *m.a); });
                 break;
             case Message::Collide: {
-                const auto& [ca, cb] = collisions[m.collision];
-                deliver(m.a, m.b, [&](Component& c) { Messages::CollisionEnter(c, ca); });
-                deliver(m.b, m.a, [&](Component& c) { Messages::CollisionEnter(c, cb); });
+                // A pair, not a structured binding: lambdas may capture those
+                // only from C++20 on, and the web build's compiler cannot yet.
+                const std::pair<Collision, Collision>& pair = collisions[m.collision];
+                deliver(m.a, m.b, [&](Component& c) { Messages::CollisionEnter(c, pair.first); });
+                deliver(m.b, m.a, [&](Component& c) { Messages::CollisionEnter(c, pair.second); });
                 break;
             }
         }

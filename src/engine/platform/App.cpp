@@ -43,6 +43,9 @@ std::string ResolvePersistentDataPath(const std::string& saveDir) {
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         return path;
     }
+#if defined(__EMSCRIPTEN__)
+    return detail::WebPersistentFolder();  // IndexedDB, mounted before main
+#endif
     char* pref = SDL_GetPrefPath("", "Forgefall");
     if (!pref) {
         Log::Error("platform", "no preferences folder: {0}", SDL_GetError());
@@ -66,7 +69,11 @@ std::unique_ptr<detail::Platform> CreatePlatform(Mode mode) {
         case Mode::Window:
         case Mode::Offscreen: break;
     }
+#if defined(__EMSCRIPTEN__)
+    return detail::CreateWebPlatform();
+#else
     return detail::CreateSdlPlatform();
+#endif
 }
 
 }  // namespace

@@ -67,8 +67,14 @@ GlBackend::Impl::~Impl() {
 void GlBackend::Impl::BeginFrame() {
     slot = &slots[frame % kFramesInFlight];
     if (!slot->fence) return;
+#if defined(__EMSCRIPTEN__)
+    // WebGL allows no waiting (a zero timeout only) and keeps buffers in
+    // flight safe by itself.
+    glClientWaitSync(slot->fence, 0, 0);
+#else
     // A second is far beyond any frame; past it, draw on rather than hang.
     glClientWaitSync(slot->fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+#endif
     glDeleteSync(slot->fence);
     slot->fence = nullptr;
 }

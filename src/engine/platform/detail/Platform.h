@@ -7,6 +7,8 @@
 //
 //   PlatformSdl.cpp       a window, or SDL's offscreen driver (EGL, no display)
 //   PlatformHeadless.cpp  no SDL video at all; the null renderer
+//   PlatformWeb.cpp       the web build's page: the SDL back end on the canvas,
+//                         paced by the browser, saves in IndexedDB
 //
 // The back end for a mode is chosen in one place, `CreatePlatform` in App.cpp;
 // a new one (the web, say) is a file of its own implementing this interface
@@ -14,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/platform/App.h"
 
@@ -52,5 +55,9 @@ public:
 
 std::unique_ptr<Platform> CreateSdlPlatform();
 std::unique_ptr<Platform> CreateHeadlessPlatform();
+// The web build only (PlatformWeb.cpp): the back end, and the folder whose
+// files outlive the page.
+std::unique_ptr<Platform> CreateWebPlatform();
+std::string WebPersistentFolder();
 
 }  // namespace engine::platform::detail

@@ -96,12 +96,20 @@ GLuint GlBackend::Impl::TextureFor(const Texture* t) {
     glBindTexture(GL_TEXTURE_2D, g.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (t->alphaOnly()) {
+#if defined(__EMSCRIPTEN__)
+        // WebGL 2 has no texture swizzle: white texels with the alpha.
+        std::vector<std::uint8_t> rgba(t->pixels().size() * 4, 255);
+        for (std::size_t i = 0; i < t->pixels().size(); ++i) rgba[i * 4 + 3] = t->pixels()[i];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
+#else
         // One byte a texel instead of four: the glyph atlas is 1 MB
         // rather than 4 in the driver. Read back as (1, 1, 1, a).
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width(), t->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
                      t->pixels().data());
         const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         for (int c = 0; c < 4; ++c) glTexParameteri(GL_TEXTURE_2D, GLenum(GL_TEXTURE_SWIZZLE_R + c), swizzle[c]);
+#endif
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      t->pixels().data());
