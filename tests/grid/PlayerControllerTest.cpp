@@ -239,8 +239,9 @@ TEST_F(PlayerControllerTest, AHitJoinsOnlyALiveItemInALiveCell) {
         TestItem& item = PlaceItem(4, 3, c.colliderOnChild, c.layer);
         const engine::Ref<engine::GameObject> object = &item.gameObject();
         Frame();
-        Press(ScreenAt(CellPoint(4)));
+        // Before the press: the press frame casts already.
         c.prepare(item);
+        Press(ScreenAt(CellPoint(4)));
         Hold(ScreenAt(CellPoint(4)));
         Hold(ScreenAt(CellPoint(4)));
         EXPECT_EQ(player->currentQueue->mergeables.size(), c.joins ? 1u : 0u);
