@@ -34,10 +34,20 @@ DevMenu::~DevMenu() { scene_.RemoveHook(hook_); }
 void DevMenu::Draw() {
     if (!ImGui::GetCurrentContext()) return;
     const ImGuiViewport* view = ImGui::GetMainViewport();
+    if (!shown_) {
+        ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + view->WorkSize.x - 8, view->WorkPos.y + 8),
+                                ImGuiCond_Always, ImVec2(1, 0));
+        ImGui::SetNextWindowBgAlpha(0.5f);
+        constexpr ImGuiWindowFlags kBare = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
+        if (ImGui::Begin("##DevMenuShow", nullptr, kBare) && ImGui::Button("DevMenu")) shown_ = true;
+        ImGui::End();
+        return;
+    }
     ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + view->WorkSize.x - 8, view->WorkPos.y + view->WorkSize.y * 0.45f),
                             ImGuiCond_FirstUseEver, ImVec2(1, 0));
     ImGui::SetNextWindowBgAlpha(0.85f);
-    if (!ImGui::Begin("Developer", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (!ImGui::Begin("Developer", &shown_, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::End();
         return;
     }

@@ -14,7 +14,6 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
-#include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
 #include "engine/platform/App.h"
 #include "engine/render/DrawList2D.h"
@@ -22,12 +21,12 @@
 #include "engine/ui/FontMeasure.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "app/Autoplay.h"
+#include "app/DesktopKeys.h"
 #include "app/DevMenu.h"
 #include "app/Registry.h"
 #include "economy/CurrencyController.h"
 #include "flow/LevelsGenerator.h"
 #include "app/Replay.h"
-#include "save/StowInitializer.h"
 
 namespace forgefall {
 namespace {
@@ -167,6 +166,7 @@ int RunGame(const Options& o, const RunExtras& extras) {
         devMenu = std::make_unique<DevMenu>(scene, [&recorder](std::string_view action) {
             if (recorder) recorder->Action(action);
         });
+    const DesktopKeys keys(scene, o.dev, devMenu.get());
     std::unique_ptr<LevelReport> report;
     std::unique_ptr<InputReplay> replay;
     if (recording) {
@@ -201,16 +201,8 @@ int RunGame(const Options& o, const RunExtras& extras) {
 
 }  // namespace
 
-// The Delete key clears the saves, as the save bootstrap asks.
-void WireKeys() {
-    Brindlex::StowVault::StowInitializer::deleteKeyPressed = [] {
-        return engine::Input::GetKeyDown(engine::KeyCode::Delete);
-    };
-}
-
 int Run(const Options& o, const RunExtras& extras) {
     try {
-        WireKeys();
         return RunGame(o, extras);
     } catch (const Refusal& r) {
         std::fprintf(stderr, "forgefall: %s\n", r.what.c_str());
