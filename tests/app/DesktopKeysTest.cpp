@@ -40,15 +40,7 @@ protected:
         input.InjectKey(key, false);
         Frame();
     }
-    void Tap(const engine::Component& c) {
-        auto corners = c.gameObject().GetComponent<engine::RectTransform>()->GetWorldCorners();
-        const engine::Vec2 at((corners[0] + corners[2]) * 0.5f);
-        auto& input = scene.Service<engine::InputDevices>();
-        input.InjectMouse(at, true);
-        Frame();
-        input.InjectMouse(at, false);
-        Frame();
-    }
+    void Tap(const engine::Component& c) { uitest::TapCentre(scene, c, kFrame); }
 
     engine::Scene scene;
     uitest::FakeScreenLinks links;
