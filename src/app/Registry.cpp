@@ -15,6 +15,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "analytics/AnalyticsBridge.h"
+#include "analytics/SocialSdkManager.h"
 #include "camera/CameraAgent.h"
 #include "camera/CameraController.h"
 #include "camera/LookAsCamera.h"
@@ -142,6 +144,9 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<GameManager>();
     registry.Add<Level>();
     registry.Add<Column>();
+    // Game: analytics and the social SDK
+    registry.Add<AnalyticsBridge>();
+    registry.Add<SocialSdkManager>();
     // Game: user interface
     registry.Add<UIWindow>();
     registry.Add<UI>();

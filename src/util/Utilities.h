@@ -254,22 +254,25 @@ public:
 
     // [SECTION] Network time
     // The time server is a setting: the URL given, or else the environment
-    // variable FORGEFALL_TIME_URL. The request is a plain GET that waits at
-    // most a few seconds. A failed request (no server configured, no answer,
-    // an HTTP error status) gives the local clock's time, or false and the
-    // default DateTime from the Try form. An answer whose "date" header is
-    // missing or malformed is logged and counts as a failure as well: errors
-    // never leave these helpers.
+    // variable FORGEFALL_TIME_URL; https://, or plain http:// to loopback only.
+    // The request is a HEAD that takes at most kNetworkConnectTimeoutMs to
+    // connect and kNetworkTimeoutMs in all; the "date" header (any case, at
+    // most 64 bytes, an IMF-fixdate) is the time. A failure (no server set,
+    // no answer, an HTTP error status, a missing or malformed date) gives the
+    // local clock's time, or false and the default DateTime from the Try
+    // forms; the first failure of a streak is one warning. Errors never leave
+    // these helpers. The plain forms block: call them off the main thread.
     static DateTime GetDateTimeFromGoogle();
     static DateTime GetDateTimeFromGoogle(std::string_view url);
     static bool TryToGetDateTimeFromGoogle(DateTime& datetime);
     static bool TryToGetDateTimeFromGoogle(std::string_view url, DateTime& datetime);
-    // The game runs on one thread: these are deferred and do the request on
-    // the thread that first waits for the result.
+    // The same on a thread of their own, so a frame can poll the future
+    // (wait_for zero) and never waits on the network.
     static std::future<DateTime> GetDateTimeFromGoogleAsync();
     static std::future<std::pair<bool, DateTime>> TryToGetDateTimeFromGoogleAsync();
+    static constexpr long kNetworkConnectTimeoutMs = 3000;
     // How long one request may take in all.
-    static constexpr long kNetworkTimeoutMs = 3000;
+    static constexpr long kNetworkTimeoutMs = 5000;
 
     // [SECTION] Scene and UI helpers
     // The anchored position that lines the target up with the scroll view's

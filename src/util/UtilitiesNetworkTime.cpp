@@ -1,115 +1,82 @@
-// Network time for Utilities: the "date" header of one plain HTTP GET, over
-// libcurl. The request is synchronous on the calling thread and bounded by
-// kNetworkTimeoutMs; only http and https are allowed, redirects are not
-// followed (the redirect's own response carries a date as well), and the
-// body is never read: the transfer is cut as soon as the headers are in.
-#include <curl/curl.h>
-
-#include <cctype>
+// Network time for Utilities: the "date" header of one HEAD request through
+// the engine's HTTP client. A request blocks its thread for at most
+// kNetworkConnectTimeoutMs to connect and kNetworkTimeoutMs in all, so the
+// game asks through the Async forms, which run it on a thread of their own and
+// never on a frame. The address is https:// (plain http:// only to loopback,
+// for tests) and a redirect is not followed: its own answer carries a date.
+#include <atomic>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 
 #include "engine/core/Log.h"
+#include "engine/net/HttpClient.h"
 #include "util/Utilities.h"
 
 namespace {
 
-struct Response {
-    std::string date;
-    bool hasDate = false;
-    bool bodyStarted = false;
-};
+// A date header longer than this is not one (an IMF-fixdate has 29 bytes).
+constexpr std::size_t kMaxDateBytes = 64;
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
-}
-
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& response = *static_cast<Response*>(user);
-    std::string_view line(data, size * count);
-    // A new status line starts a new header block (an interim response).
-    if (StartsWithNoCase(line, "http/")) {
-        response = Response{};
-    } else if (StartsWithNoCase(line, "date:")) {
-        std::string_view value = line.substr(5);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
-            value.remove_suffix(1);
-        response.date = std::string(value);
-        response.hasDate = true;
-    }
-    return size * count;
-}
-
-std::size_t OnBody(char*, std::size_t, std::size_t, void* user) {
-    static_cast<Response*>(user)->bodyStarted = true;
-    return 0;  // stops the transfer: only the headers are wanted
-}
+// Whether the last request failed: failures warn once per streak, so a phone
+// that is offline for an hour does not fill its log.
+std::atomic<bool> failing{false};
 
 std::string ConfiguredUrl() {
     const char* url = std::getenv("FORGEFALL_TIME_URL");
     return url ? url : "";
 }
 
+void Failed(std::string_view url, const std::string& reason, bool logSteps) {
+    if (logSteps) engine::Log::Debug("util", "Network time failed: {0}", reason);
+    if (!failing.exchange(true))
+        engine::Log::Warning(
+            "util", "Network time: {0}: {1} (the local clock stands in until a request succeeds)",
+            url.empty() ? std::string_view("no time server") : url, reason);
+}
+
 }  // namespace
 
 std::optional<Utilities::DateTime> Utilities::FetchDate(std::string_view url, bool logSteps) {
     if (url.empty()) {
-        if (logSteps)
-            engine::Log::Debug("util", "Network time failed: no time server set (FORGEFALL_TIME_URL)");
+        Failed(url, "no time server set (FORGEFALL_TIME_URL)", logSteps);
         return std::nullopt;
     }
     if (logSteps) engine::Log::Debug("util", "Network time: requesting {0}", url);
-
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        if (logSteps) engine::Log::Debug("util", "Network time failed: no HTTP client");
+    engine::net::HttpRequest request;
+    request.method = "HEAD";
+    request.url = std::string(url);
+    request.connectTimeoutMs = kNetworkConnectTimeoutMs;
+    request.totalTimeoutMs = kNetworkTimeoutMs;
+    engine::net::HttpResponse response = engine::net::HttpClient::Perform(request);
+    if (!response.answered) {
+        Failed(url, response.error, logSteps);
         return std::nullopt;
     }
-    std::string target(url);
-    Response response;
-    char error[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(curl.get(), CURLOPT_URL, target.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, kNetworkTimeoutMs);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, kNetworkTimeoutMs);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);
-
-    CURLcode code = curl_easy_perform(curl.get());
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    bool transferred = code == CURLE_OK || (code == CURLE_WRITE_ERROR && response.bodyStarted);
-    if (!transferred || status >= 400) {
-        if (logSteps) {
-            std::string reason = !transferred ? (error[0] ? std::string(error) : curl_easy_strerror(code))
-                                              : "HTTP status " + std::to_string(status);
-            engine::Log::Debug("util", "Network time failed: {0}", reason);
-        }
+    if (response.status >= 400) {
+        Failed(url, "HTTP status " + std::to_string(response.status), logSteps);
         return std::nullopt;
     }
-    if (logSteps) engine::Log::Debug("util", "Network time: response {0}, date \"{1}\"", status, response.date);
-
-    auto date = response.hasDate ? ParseHttpDate(response.date) : std::nullopt;
-    if (!date)
-        engine::Log::Warning("util", "Network time: {0} sent {1}", url,
-                             response.hasDate ? "an unreadable date header \"" + response.date + "\""
-                                              : std::string("no date header"));
+    const std::string* header = response.Header("date");
+    if (logSteps)
+        engine::Log::Debug("util", "Network time: response {0}, date \"{1}\"", response.status,
+                           header ? header->substr(0, kMaxDateBytes) : std::string());
+    std::optional<DateTime> date;
+    if (header && header->size() <= kMaxDateBytes) date = ParseHttpDate(*header);
+    if (!date) {
+        Failed(url,
+               !header ? std::string("no date header")
+               : header->size() > kMaxDateBytes
+                   ? "a date header of " + std::to_string(header->size()) + " bytes"
+                   : "an unreadable date header \"" + *header + "\"",
+               logSteps);
+        return std::nullopt;
+    }
+    if (failing.exchange(false)) engine::Log::Info("util", "Network time: {0} answers again", url);
     return date;
 }
 
-Utilities::DateTime Utilities::GetDateTimeFromGoogle() { return GetDateTimeFromGoogle(ConfiguredUrl()); }
+Utilities::DateTime Utilities::GetDateTimeFromGoogle() {
+    return GetDateTimeFromGoogle(ConfiguredUrl());
+}
 
 Utilities::DateTime Utilities::GetDateTimeFromGoogle(std::string_view url) {
     auto date = FetchDate(url, false);
@@ -127,13 +94,14 @@ bool Utilities::TryToGetDateTimeFromGoogle(std::string_view url, DateTime& datet
 }
 
 std::future<Utilities::DateTime> Utilities::GetDateTimeFromGoogleAsync() {
-    return std::async(std::launch::deferred, [] { return GetDateTimeFromGoogle(); });
+    return std::async(std::launch::async,
+                      [url = ConfiguredUrl()] { return GetDateTimeFromGoogle(url); });
 }
 
 std::future<std::pair<bool, Utilities::DateTime>> Utilities::TryToGetDateTimeFromGoogleAsync() {
-    return std::async(std::launch::deferred, [] {
+    return std::async(std::launch::async, [url = ConfiguredUrl()] {
         DateTime date;
-        bool ok = TryToGetDateTimeFromGoogle(date);
+        bool ok = TryToGetDateTimeFromGoogle(url, date);
         return std::pair<bool, DateTime>(ok, date);
     });
 }

@@ -3,9 +3,11 @@
 // driven by the bot's injected drags or by a replayed recording, checked on
 // what it prints and on the save file that `forgefall-stow dump` shows.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,11 +15,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "Shell.h"
+#include "analytics/AnalyticsJournal.h"
+#include "analytics/Collector.h"
+#include "flow/LevelController.h"
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Runner.h"
@@ -258,6 +264,26 @@ TEST(GameRun, AWonAndClaimedLevelIsSavedAndTheNextRunResumesAtLevelTwoWithItsGem
 
 // [SECTION] A dynamite loss
 
+// The bot in this process with a strategy of the test's own, on seed 3; its
+// level lines go to `lines`. Returns the exit code.
+int PlayInProcess(const fs::path& data, const fs::path& save, int levels,
+                  forgefall::Strategy strategy, std::vector<std::string>& lines,
+                  const fs::path& recording = {}) {
+    forgefall::Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.levels = levels;
+    o.seed = 3;
+    o.seedGiven = true;
+    o.saveDir = save.string();
+    o.dataDir = data.string();
+    o.recordFile = recording.string();
+    forgefall::RunExtras extras;
+    extras.strategy = std::move(strategy);
+    extras.print = [&](const std::string& line) { lines.push_back(line); };
+    return forgefall::Run(o, extras);
+}
+
 // A reckless player: every item of the grid in one drag, ending on the
 // dynamite when there is one, which throws the whole grid away.
 std::vector<int> EverythingThenDynamite(const Board& board) {
@@ -311,20 +337,8 @@ TEST(GameRun, DynamiteTouchedWithEveryItemInTheDragLosesTheLevelAndItsReplayLose
     const fs::path data = DynamiteFixture();
     const fs::path save = Scratch("save");
     const fs::path recording = Scratch("recording") / "dynamite.txt";
-    forgefall::Options o;
-    o.headless = true;
-    o.autoplay = true;
-    o.levels = 1;
-    o.seed = 3;
-    o.seedGiven = true;
-    o.saveDir = save.string();
-    o.dataDir = data.string();
-    o.recordFile = recording.string();
     std::vector<std::string> lines;
-    forgefall::RunExtras extras;
-    extras.strategy = EverythingThenDynamite;
-    extras.print = [&](const std::string& line) { lines.push_back(line); };
-    ASSERT_EQ(forgefall::Run(o, extras), 0);
+    ASSERT_EQ(PlayInProcess(data, save, 1, EverythingThenDynamite, lines, recording), 0);
 
     ASSERT_EQ(lines.size(), 1u);
     const std::vector<Level> lost = Levels(lines[0]);
@@ -492,6 +506,187 @@ TEST(GameRun, ABrokenDataFileRefusesToStartNamingTheFileAndTheJsonPath) {
         EXPECT_TRUE(run.err.starts_with(where)) << run.err << "\nexpected it to start with " << where;
         EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
     }
+}
+
+// [SECTION] Analytics
+
+// A journal line's event in short: "activation", "start Level1", ...
+struct Event {
+    std::int64_t seq;
+    std::string session, install, what;
+};
+std::vector<Event> Journal(const fs::path& save) {
+    std::vector<Event> events;
+    std::istringstream in(ReadFile(save / "analytics.jsonl"));
+    for (std::string line; std::getline(in, line);) {
+        const json j = json::parse(line, nullptr, false);
+        if (j.is_discarded()) continue;
+        std::string what = j.at("event");
+        if (what == "progression") {
+            EXPECT_EQ(j.at("p1"), "World01") << line;
+            what = j.at("status").get<std::string>() + " " + j.at("p2").get<std::string>();
+        }
+        events.push_back({j.at("seq"), j.at("session"), j.at("install"), what});
+    }
+    return events;
+}
+std::vector<std::string> Whats(const std::vector<Event>& events) {
+    std::vector<std::string> whats;
+    for (const Event& e : events) whats.push_back(e.what);
+    return whats;
+}
+
+// The environment of the programs a test starts, set for its scope.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { ::unsetenv(name_); }
+    const char* name_;
+};
+
+// The playable folder that is won on level 1 and lost on level 2 by a player
+// who drags the dynamite there.
+fs::path WinThenLoseFixture() {
+    return EditedFixture("win-then-lose", [](const fs::path& dir) {
+        json scene = ReadJson(dir / "scene.json");
+        for (json& object : scene["objects"])
+            for (json& component : object["components"])
+                if (component["type"] == "LevelsGenerator")
+                    component["startingLevelPrefabs"] =
+                        json::array({{{"template", "Level A"}}, {{"template", "Level D"}}});
+        WriteJson(dir / "scene.json", scene);
+    });
+}
+std::vector<int> WinThenLose(const Board& board) {
+    return LevelController::Instance && LevelController::Instance->CurrentLevel() == 2
+               ? EverythingThenDynamite(board)
+               : forgefall::ChooseDrag(board);
+}
+
+TEST(GameRun, AWonALostLevelAndASecondRunLeaveTheirProgressionLinesInTheJournal) {
+    const fs::path data = WinThenLoseFixture();
+    const fs::path save = Scratch("save");
+    std::vector<std::string> lines;
+    ASSERT_EQ(PlayInProcess(data, save, 2, WinThenLose, lines), 0);
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(Levels(lines[0])[0].at("result"), "won");
+    ASSERT_EQ(Levels(lines[1])[0].at("result"), "lost");
+
+    const Outcome again = Game(
+        {"--headless", "--frames", "30", "--save-dir", save.string(), "--data-dir", data.string()});
+    ASSERT_EQ(again.code, 0) << again.err;
+
+    const std::vector<Event> events = Journal(save);
+    EXPECT_EQ(Whats(events), (std::vector<std::string>{
+                                 "activation", "start Level1", "complete Level1", "start Level2",
+                                 "fail Level2", "start Level3", "activation", "start Level3"}));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].seq, static_cast<std::int64_t>(i) + 1);
+        EXPECT_EQ(events[i].install, events[0].install);
+        // One session per run: the second run starts at its activation.
+        EXPECT_EQ(events[i].session == events[0].session, i < 6) << i;
+    }
+    EXPECT_FALSE(fs::exists(save / "analytics.sent")) << "no endpoint, nothing sent";
+}
+
+TEST(GameRun, WithTheCollectorAsEndpointEveryLineArrivesOnceAndInOrderAcrossAFailedUpload) {
+    const fs::path save = Scratch("save");
+    analytics_test::Collector collector(Scratch("collector"), "500,200");
+    ASSERT_TRUE(collector.Listening());
+    ScopedEnv url("FORGEFALL_ANALYTICS_URL", collector.Url());
+    const Outcome run = Autoplay(kFixture, save, 2, 1);
+    ASSERT_EQ(run.code, 0) << run.err;
+    // The first upload was refused; what this run could not send the next sends.
+    const Outcome again = Game({"--headless", "--frames", "120", "--save-dir", save.string(),
+                                "--data-dir", kFixture.string()});
+    ASSERT_EQ(again.code, 0) << again.err;
+
+    const std::vector<std::string> journal =
+        analytics_test::SplitLines(ReadFile(save / "analytics.jsonl"));
+    ASSERT_EQ(journal.size(), 8u)
+        << "two levels and a start, then a start, with an activation per run";
+    EXPECT_EQ(collector.Received(), journal);
+    EXPECT_EQ(ReadFile(save / "analytics.sent"), "8\n");
+    EXPECT_TRUE(collector.Requests().at(0).starts_with("1 POST /events 500 "))
+        << collector.Requests().at(0);
+}
+
+TEST(GameRun, AKillBetweenWritingAndUploadingLosesNothingAndSendsNothingTwice) {
+    const fs::path save = Scratch("save");
+    std::vector<std::string> accepted;
+    {
+        // A level, uploaded and marked.
+        analytics_test::Collector first(Scratch("first"));
+        ScopedEnv url("FORGEFALL_ANALYTICS_URL", first.Url());
+        ASSERT_EQ(Autoplay(kFixture, save, 1, 1).code, 0);
+        accepted = first.Received();
+    }
+    const std::string mark = ReadFile(save / "analytics.sent");
+    ASSERT_FALSE(accepted.empty());
+    ASSERT_EQ(mark, std::to_string(accepted.size()) + "\n");
+    {
+        // A collector that is down: lines are written, none is accepted, and
+        // the game is killed while it plays on.
+        analytics_test::Collector down(Scratch("down"), "503");
+        ScopedEnv url("FORGEFALL_ANALYTICS_URL", down.Url());
+        const pid_t game = ::fork();
+        if (game == 0) {
+            const std::string saveDir = save.string(), dataDir = kFixture.string();
+            ::execl(FORGEFALL_PROGRAM, FORGEFALL_PROGRAM, "--autoplay", "--levels", "50",
+                    "--frames", "200000", "--seed", "1", "--save-dir", saveDir.c_str(),
+                    "--data-dir", dataDir.c_str(), "--headless", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(game, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Journal(save).size() < accepted.size() + 4 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(game, SIGKILL);
+        int status = 0;
+        ::waitpid(game, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before it was killed";
+        EXPECT_TRUE(down.Received().empty());
+    }
+    EXPECT_EQ(ReadFile(save / "analytics.sent"), mark);
+    const std::size_t written = Journal(save).size();
+    ASSERT_GE(written, accepted.size() + 4);
+    {
+        analytics_test::Collector after(Scratch("after"));
+        ScopedEnv url("FORGEFALL_ANALYTICS_URL", after.Url());
+        const Outcome again = Game({"--headless", "--frames", "60", "--save-dir", save.string(),
+                                    "--data-dir", kFixture.string()});
+        ASSERT_EQ(again.code, 0) << again.err;
+        for (const std::string& line : after.Received()) accepted.push_back(line);
+    }
+    // Everything the journal holds was accepted exactly once, in order.
+    const std::vector<std::string> journal =
+        analytics_test::SplitLines(ReadFile(save / "analytics.jsonl"));
+    std::vector<std::string> whole;
+    for (const std::string& line : journal)
+        if (AnalyticsJournal::SeqOf(line) > 0) whole.push_back(line);
+    EXPECT_EQ(accepted, whole);
+    EXPECT_GT(whole.size(), written) << "the second run's own activation and start";
+}
+
+TEST(GameRun, TheAnalyticsKeyIsInNoLogNoConsoleAndNoFile) {
+    const std::string key = "key-" + AnalyticsJournal::RandomId();
+    const fs::path save = Scratch("save");
+    analytics_test::Collector collector(Scratch("collector"), "401");
+    ASSERT_TRUE(collector.Listening());
+    ScopedEnv url("FORGEFALL_ANALYTICS_URL", collector.Url());
+    ScopedEnv secret("FORGEFALL_ANALYTICS_KEY", key);
+    const Outcome run = Autoplay(kFixture, save, 1, 1, {"--dev"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_FALSE(collector.Requests().empty());
+    EXPECT_TRUE(collector.Requests()[0].ends_with("auth=Bearer " + key))
+        << "the key did not reach the collector";
+    EXPECT_NE(run.err.find("refused the events with HTTP status 401"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find(key), std::string::npos);
+    EXPECT_EQ(run.err.find(key), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(save))
+        EXPECT_EQ(ReadFile(entry.path()).find(key), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ struct State {
     int vSyncCount = 1;
     RuntimePlatform platform = RuntimePlatform::Headless;
     std::string persistentDataPath = ".";
+    bool persistentDataPathSet = false;
 };
 State& S() {
     static State s;
@@ -25,6 +26,10 @@ bool Application::isMobilePlatform() {
     return S().platform == RuntimePlatform::Android || S().platform == RuntimePlatform::IPhone;
 }
 const std::string& Application::persistentDataPath() { return S().persistentDataPath; }
-void Application::SetPersistentDataPath(std::string path) { S().persistentDataPath = std::move(path); }
+void Application::SetPersistentDataPath(std::string path) {
+    S().persistentDataPath = std::move(path);
+    S().persistentDataPathSet = true;
+}
+bool Application::hasPersistentDataPath() { return S().persistentDataPathSet; }
 
 }  // namespace engine

@@ -21,6 +21,8 @@ public:
     // Folder for save files; set by the platform (or --save-dir) at start-up.
     static const std::string& persistentDataPath();
     static void SetPersistentDataPath(std::string path);
+    // Whether anyone set it; until then it is ".", the working folder.
+    static bool hasPersistentDataPath();
 };
 
 }  // namespace engine

@@ -1,16 +1,24 @@
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace engine {
 
 namespace {
 struct State {
-    LogLevel minimum = LogLevel::Info;
-    bool toStderr = true;
+    // Read on any thread, so atomic; set on the main thread.
+    std::atomic<LogLevel> minimum{LogLevel::Info};
+    std::atomic<bool> toStderr{true};
     int nextId = 0;
     std::map<int, Log::Sink> sinks;
+    // The thread that first used the log is the one sinks run on.
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::mutex queuedMutex;
+    std::vector<LogLine> queued;  // written on other threads, not yet given to the sinks
 };
 State& S() {
     static State s;
@@ -28,15 +36,37 @@ const char* ToString(LogLevel level) {
     return "?";
 }
 
+namespace {
+void Deliver(const LogLine& line) {
+    // Copy so a sink may add or remove sinks.
+    auto sinks = S().sinks;
+    for (auto& [id, sink] : sinks) sink(line);
+}
+}  // namespace
+
 void Log::Write(LogLevel level, std::string_view tag, std::string text) {
     if (!Enabled(level)) return;
     LogLine line{level, std::string(tag), std::move(text)};
     if (S().toStderr) {
         std::fprintf(stderr, "[%s] %s: %s\n", ToString(level), line.tag.c_str(), line.text.c_str());
     }
-    // Copy so a sink may add or remove sinks.
-    auto sinks = S().sinks;
-    for (auto& [id, sink] : sinks) sink(line);
+    if (std::this_thread::get_id() != S().mainThread) {
+        std::lock_guard lock(S().queuedMutex);
+        S().queued.push_back(std::move(line));
+        return;
+    }
+    DeliverQueued();
+    Deliver(line);
+}
+
+void Log::DeliverQueued() {
+    if (std::this_thread::get_id() != S().mainThread) return;
+    std::vector<LogLine> lines;
+    {
+        std::lock_guard lock(S().queuedMutex);
+        lines.swap(S().queued);
+    }
+    for (const LogLine& line : lines) Deliver(line);
 }
 
 bool Log::Enabled(LogLevel level) { return level >= S().minimum; }

@@ -3,6 +3,11 @@
 // The default sink writes to stderr; the platform adds the in-game console.
 // Tests capture lines with LogCapture and assert on them instead of letting
 // them scroll by. Lines below the minimum level are dropped before formatting.
+//
+// Any thread may write. Sinks run only on the main thread (the first to use
+// the log): a line from another thread goes to stderr at once and to the sinks
+// with the main thread's next line or DeliverQueued, which the frame loop calls
+// once a frame. The settings (level, sinks, stderr) are main-thread only.
 #pragma once
 
 #include <functional>
@@ -52,6 +57,8 @@ public:
     static void RemoveSink(SinkId id);
     // The stderr sink is on by default; headless tools and tests may mute it.
     static void SetStderr(bool on);
+    // Hands lines written on other threads to the sinks; on the main thread only.
+    static void DeliverQueued();
 };
 
 const char* ToString(LogLevel level);

@@ -155,6 +155,31 @@ std::vector<GameObject*> Scene::Roots() const {
     return out;
 }
 
+namespace {
+GameObject& RootOf(const GameObject& object) {
+    const Transform* t = &object.transform();
+    while (t->parent()) t = t->parent();
+    return t->gameObject();
+}
+}  // namespace
+
+void Scene::DontDestroyOnLoad(GameObject& object) {
+    const InstanceId root = RootOf(object).GetInstanceID();
+    if (std::find(keptAcrossLoads_.begin(), keptAcrossLoads_.end(), root) == keptAcrossLoads_.end())
+        keptAcrossLoads_.push_back(root);
+}
+
+bool Scene::IsKeptAcrossLoads(const GameObject& object) const {
+    const InstanceId root = RootOf(object).GetInstanceID();
+    return std::find(keptAcrossLoads_.begin(), keptAcrossLoads_.end(), root) !=
+           keptAcrossLoads_.end();
+}
+
+void Scene::UnloadObjects() {
+    for (GameObject* root : Roots())
+        if (!IsKeptAcrossLoads(*root)) Destroy(*root);
+}
+
 GameObject* Scene::FindTemplate(std::string_view name) const {
     if (!templates_) return nullptr;
     for (Transform* t : templates_->transform().children())

@@ -111,6 +111,17 @@ public:
         return all.empty() ? nullptr : all.front();
     }
 
+    // [SECTION] Scene loads
+    // Keeps an object's root, with its whole tree, when the scene's objects are
+    // unloaded to load others: the services that last a whole run (analytics,
+    // the social SDK) live on such objects. The game loads one scene a run, so
+    // only UnloadObjects acts on it.
+    void DontDestroyOnLoad(GameObject& object);
+    bool IsKeptAcrossLoads(const GameObject& object) const;
+    // Destroys, at the end of this frame, every root that is not kept (the
+    // templates stay): the first half of loading another scene into this one.
+    void UnloadObjects();
+
     // [SECTION] Frame
     // Runs one frame of `deltaSeconds` of unscaled time.
     void Step(float deltaSeconds);
@@ -246,6 +257,7 @@ private:
     std::vector<std::shared_ptr<const std::function<void()>>> hookRun_;
     HookId nextHook_ = 0;
     std::vector<Service_> services_;
+    std::vector<InstanceId> keptAcrossLoads_;  // roots
     std::vector<RoutineEntry> routines_;
     std::uint64_t nextRoutine_ = 0;
     std::uint64_t runningRoutine_ = 0;

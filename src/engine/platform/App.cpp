@@ -105,6 +105,7 @@ bool App::guiActive() const { return platform_ && platform_->GuiActive(); }
 // [SECTION] Frame
 
 bool App::Frame(Scene& scene) {
+    Log::DeliverQueued();  // lines of worker threads, before this frame's
     if (!backend_) return false;
     platform_->PollEvents(*this);
     double now = Now();
