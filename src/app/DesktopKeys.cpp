@@ -1,6 +1,5 @@
 #include "app/DesktopKeys.h"
 
-#include "app/DevMenu.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -13,7 +12,7 @@ namespace forgefall {
 
 using Brindlex::StowVault::StowInitializer;
 
-DesktopKeys::DesktopKeys(engine::Scene& scene, bool dev, DevMenu* devMenu)
+DesktopKeys::DesktopKeys(engine::Scene& scene, bool dev, DeveloperMenu* devMenu)
     : scene_(scene), devMenu_(devMenu) {
     StowInitializer::deleteKeyPressed = [this, dev] {
         return dev && engine::Input::GetKeyDown(engine::KeyCode::Delete) &&
@@ -46,7 +45,7 @@ void DesktopKeys::Escape() {
         if (HUD::Instance) HUD::Instance->OpenAnimated();
         return;
     }
-    if (devMenu_ && devMenu_->IsShown()) devMenu_->Hide();
+    if (devMenu_.IsAlive()) devMenu_->isVisible = false;
 }
 
 }  // namespace forgefall

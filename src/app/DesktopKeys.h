@@ -5,12 +5,15 @@
 //   pressed a second time within kConfirmSeconds of the first; the first
 //   press logs what a second one would do. In a normal run it does nothing.
 // - Escape closes the settings window when it is open, else the developer
-//   menu's window when it is shown, else does nothing (it never quits).
+//   menu's box when it is shown, else does nothing (it never quits).
 // The log console's keys (backquote, F1) belong to the platform, which
 // answers them only in a development run.
 #pragma once
 
 #include <optional>
+
+#include "engine/core/Ref.h"
+#include "util/DeveloperMenu.h"
 
 namespace engine {
 class Scene;
@@ -18,15 +21,13 @@ class Scene;
 
 namespace forgefall {
 
-class DevMenu;
-
 class DesktopKeys {
 public:
     // How long the first Delete of a development run stays armed.
     static constexpr float kConfirmSeconds = 2;
 
     // `devMenu` is the run's developer menu, none in a normal run.
-    DesktopKeys(engine::Scene& scene, bool dev, DevMenu* devMenu);
+    DesktopKeys(engine::Scene& scene, bool dev, DeveloperMenu* devMenu);
     ~DesktopKeys();
     DesktopKeys(const DesktopKeys&) = delete;
     DesktopKeys& operator=(const DesktopKeys&) = delete;
@@ -39,7 +40,7 @@ private:
     void Escape();
 
     engine::Scene& scene_;
-    DevMenu* devMenu_;
+    engine::Ref<DeveloperMenu> devMenu_;
     int hook_ = -1;
     // When the unconfirmed Delete went down.
     std::optional<float> armedAt_;

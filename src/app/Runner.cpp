@@ -25,8 +25,11 @@
 #include "app/DevMenu.h"
 #include "app/Registry.h"
 #include "economy/CurrencyController.h"
+#include "effects/AttractableParticleSystem.h"
+#include "effects/Fireworks.h"
 #include "flow/LevelsGenerator.h"
 #include "app/Replay.h"
+#include "util/DeveloperMenu.h"
 
 namespace forgefall {
 namespace {
@@ -79,6 +82,10 @@ void LoadData(const Options& o, engine::Scene& scene) {
         for (const std::string& p : g->Validate()) throw Refusal{where + ": LevelsGenerator: " + p};
     for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>())
         for (const std::string& p : c->Validate()) throw Refusal{where + ": CurrencyController: " + p};
+    for (Fireworks* f : scene.FindObjectsOfType<Fireworks>())
+        for (const std::string& p : f->Validate()) throw Refusal{where + ": Fireworks: " + p};
+    for (AttractableParticleSystem* a : scene.FindObjectsOfType<AttractableParticleSystem>())
+        for (const std::string& p : a->Validate()) throw Refusal{where + ": AttractableParticleSystem: " + p};
 }
 
 // The recording to replay, with its seed checked against --seed.
@@ -161,12 +168,12 @@ int RunGame(const Options& o, const RunExtras& extras) {
         bo.onDone = [&app] { app.RequestQuit(); };
         bot = std::make_unique<Autoplay>(scene, devices, std::move(bo));
     }
-    std::unique_ptr<DevMenu> devMenu;
+    DeveloperMenu* devMenu = nullptr;
     if (o.dev)
-        devMenu = std::make_unique<DevMenu>(scene, [&recorder](std::string_view action) {
+        devMenu = &AddDeveloperMenu(scene, [&recorder](std::string_view action) {
             if (recorder) recorder->Action(action);
         });
-    const DesktopKeys keys(scene, o.dev, devMenu.get());
+    const DesktopKeys keys(scene, o.dev, devMenu);
     std::unique_ptr<LevelReport> report;
     std::unique_ptr<InputReplay> replay;
     if (recording) {

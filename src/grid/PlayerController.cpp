@@ -16,6 +16,7 @@
 #include "grid/Grid.h"
 #include "grid/IObstacle.h"
 #include "input/InputController.h"
+#include "util/DebugX.h"
 
 // [SECTION] What the merge asks of the level, items and obstacles
 
@@ -193,6 +194,7 @@ bool PlayerController::CastAt(const CameraAgent& agent, engine::Vec3 screenPoint
     if (!engine::Physics::SphereCast(ray, kCastRadius, hit, kCastLength,
                                      static_cast<int>(mergeablesLayer)))
         return true;
+    DebugX::DrawPoint(hit.point, {0, 1, 0, 1}, 0.2f, 0);
     engine::GameObject* object = hit.gameObject();
     if (!object || object->IsDestroyed()) return true;
 

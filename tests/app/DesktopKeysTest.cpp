@@ -1,6 +1,6 @@
-// The desktop's keys: Escape closes the settings window and nothing else,
-// and a development run's Delete counts only when a second press confirms
-// the first in time. Played on the interface data with real key input.
+// The desktop's keys: Escape closes the settings window, then the developer
+// menu, and nothing else; a development run's Delete counts only when a
+// second press confirms the first in time. Played on the interface data with real key input.
 #include "app/DesktopKeys.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "save/StowInitializer.h"
 #include "ui/FakeScreenLinks.h"
 #include "ui/InterfaceFixture.h"
+#include "util/DeveloperMenu.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ protected:
     uitest::FakeScreenLinks links;
 };
 
-TEST_F(DesktopKeysTest, EscapeClosesTheSettingsWindowAndElseDoesNothing) {
-    DesktopKeys keys(scene, false, nullptr);
+TEST_F(DesktopKeysTest, EscapeClosesTheSettingsWindowThenTheDeveloperMenuAndElseDoesNothing) {
+    DeveloperMenu& menu = scene.CreateGameObject("DeveloperMenu").AddComponent<DeveloperMenu>();
+    DesktopKeys keys(scene, true, &menu);
     HUD& hud = *HUD::Instance;
     hud.TutorialView()->Hide();
     Key(engine::KeyCode::Escape);
@@ -61,6 +63,18 @@ TEST_F(DesktopKeysTest, EscapeClosesTheSettingsWindowAndElseDoesNothing) {
     Seconds(0.4f);
     EXPECT_FALSE(SettingsWindow::Instance->IsOpen());
     EXPECT_TRUE(hud.IsOpen()) << "as the close button does, back to the HUD";
+
+    // Both open: the settings window goes first, the menu's box next.
+    menu.isVisible = true;
+    Tap(*hud.settingsButton);
+    Seconds(0.4f);
+    Key(engine::KeyCode::Escape);
+    Seconds(0.4f);
+    EXPECT_FALSE(SettingsWindow::Instance->IsOpen());
+    EXPECT_TRUE(menu.isVisible);
+    Key(engine::KeyCode::Escape);
+    EXPECT_FALSE(menu.isVisible);
+    EXPECT_TRUE(hud.IsOpen());
 
     // The close button still works after an Escape.
     Tap(*hud.settingsButton);
