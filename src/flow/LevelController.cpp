@@ -107,7 +107,7 @@ void LevelController::StartLevel() {
     isLevelCompleted_ = false;
     OnPlayOpened.Raise();
     SetPlayerInput(true);
-    OnLevelStart.Raise();
+    onLevelStart_.Raise();
 }
 
 void LevelController::PauseLevel() {}
@@ -135,7 +135,7 @@ void LevelController::CompleteLevel() {
                                 .AppendInterval(delayAfterLevelComplete)
                                 .AppendCallback([] { OnCompletedDue.Raise(); })
                                 .SetTarget(*this);
-    OnLevelComplete.Raise();
+    onLevelComplete_.Raise();
 }
 
 void LevelController::LoseLevel() {
@@ -145,7 +145,7 @@ void LevelController::LoseLevel() {
     // A tap behind the game-over window must not start another drag.
     SetPlayerInput(false);
     OnGameOver.Raise();
-    OnLevelFail.Raise();
+    onLevelFail_.Raise();
 }
 
 void LevelController::ResetLevel() {
@@ -196,8 +196,8 @@ bool LevelController::InvokeChestSpawn() {
     if (!enableChest) return false;
     if (!FallsOn(currentLevel_, showChestEachNthLevel)) return false;
     // Without a listener nobody would move the game on from the chest.
-    if (!OnChestWindow.HasSubscribers()) return false;
-    OnChestWindow.Raise();
+    if (!onChestWindow_.HasSubscribers()) return false;
+    onChestWindow_.Raise();
     return true;
 }
 

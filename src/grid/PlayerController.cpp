@@ -11,9 +11,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/ui/EventSystem.h"
 #include "effects/VibrationController.h"
-#include "flow/Level.h"
-#include "flow/LevelsGenerator.h"
 #include "grid/Grid.h"
+#include "grid/ILevelStage.h"
 #include "grid/IObstacle.h"
 #include "input/InputController.h"
 #include "util/DebugX.h"
@@ -22,7 +21,7 @@
 
 namespace {
 
-Level* LiveLevel() { return LevelsGenerator::Live(); }
+ILevelStage* LiveLevel() { return ILevelStage::Live(); }
 
 // The mergeable a hit object stands for when it may join a drag now.
 IMergeable* Joinable(engine::GameObject& hit) {
@@ -128,7 +127,7 @@ bool PlayerController::IsScenePress(const InputController& input) const {
 
 void PlayerController::CreateQueue() {
     DropQueue();
-    Level* level = LiveLevel();
+    ILevelStage* level = LiveLevel();
     ::MergeQueueData* data = level ? level->MergeQueueData() : nullptr;
     if (!data) {
         engine::Log::Warning("grid",
@@ -169,7 +168,7 @@ std::vector<engine::Vec3> PlayerController::SweepPoints(const CameraAgent& agent
     const engine::Ray a = agent.GetScreenPointerRay(from);
     const engine::Ray b = agent.GetScreenPointerRay(to);
     float distance = glm::length(b.GetPoint(kCastLength) - a.GetPoint(kCastLength));
-    Level* level = LiveLevel();
+    ILevelStage* level = LiveLevel();
     if (Grid* grid = level ? level->GridItems() : nullptr) {
         const engine::Transform& t = grid->transform();
         const engine::Plane plane(t.forward(), t.position());
@@ -306,14 +305,14 @@ void PlayerController::MergeQueue::Merge() {
     for (std::size_t i : flights) sum += mergeables[i]->Level();
     level_ = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
                                                     std::numeric_limits<int>::max()));
-    Level* level = LiveLevel();
+    ILevelStage* level = LiveLevel();
     const std::optional<engine::Vec3> column =
         level ? std::optional<engine::Vec3>(level->CurrentColumntPoint()) : std::nullopt;
     if (!column)
         engine::Log::Warning("grid",
                              "PlayerController: no active column; the items fuse where they are");
     target_ = column ? engine::Vec3(column->x, c.y, column->z) : c;
-    engine::Transform* levelTransform = level ? &level->transform() : nullptr;
+    engine::Transform* levelTransform = level ? &level->Root() : nullptr;
     levelObject_ = levelTransform ? &levelTransform->gameObject() : nullptr;
     hadLevel_ = static_cast<bool>(levelObject_);
     last_ = flights.back();

@@ -12,8 +12,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tween.h"
-#include "flow/Level.h"
-#include "flow/LevelsGenerator.h"
+#include "grid/ILevelStage.h"
 #include "grid/MergeQueueData.h"
 #include "items/Block.h"
 #include "items/ItemTags.h"
@@ -29,15 +28,15 @@ constexpr std::string_view kLog = "items";
 // The live level's parts an item uses; null without a level (a level torn
 // down during a fall is not an error).
 MergeQueueData* LevelMergeData() {
-    Level* level = LevelsGenerator::Live();
+    ILevelStage* level = ILevelStage::Live();
     return level ? level->MergeQueueData() : nullptr;
 }
 engine::Transform* LevelFinish() {
-    Level* level = LevelsGenerator::Live();
+    ILevelStage* level = ILevelStage::Live();
     return level ? level->Finish() : nullptr;
 }
 VisualEffect* LevelMeltPs() {
-    Level* level = LevelsGenerator::Live();
+    ILevelStage* level = ILevelStage::Live();
     return level ? level->MeltPs() : nullptr;
 }
 constexpr float kFallStartDelay = 0.2f;

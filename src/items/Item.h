@@ -7,8 +7,8 @@
 // health in a block without being destroyed. An item that falls past the
 // finish point without touching its volume counts as having entered it.
 //
-// The item reads the live level (its merge data, finish and melt effect) from
-// LevelsGenerator and writes its label directly; the gold a broken stem pays
+// The item reads the live level (its merge data, finish and melt effect)
+// through ILevelStage and writes its label directly; the gold a broken stem pays
 // is the level controller's, told through OnStemBroken.
 #pragma once
 

@@ -41,7 +41,7 @@ public:
         if (Wallet()) Wallet()->AddLevelWithAdReward();
     }
     engine::Sink<>* OnGoldChanged() override {
-        return Wallet() ? &Wallet()->OnGoldChanged : nullptr;
+        return Wallet() ? &Wallet()->OnGoldChanged() : nullptr;
     }
 
     void ToggleVibro() override {

@@ -44,11 +44,6 @@
 #include "grid/IObstacle.h"
 #include "grid/MergeQueueData.h"
 #include "grid/PlayerController.h"
-#include "effects/VibrationController.h"
-#include "engine/platform/Haptics.h"
-#include "engine/render/MeshRenderer.h"
-#include "flow/Level.h"
-#include "flow/LevelsGenerator.h"
 #include "input/InputController.h"
 
 namespace merge_test {
