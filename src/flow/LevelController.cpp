@@ -4,6 +4,7 @@
 #include "economy/CurrencyController.h"
 #include "effects/ParticlesController.h"
 #include "effects/ColorsController.h"
+#include "effects/SoundController.h"
 #include "effects/VibrationController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/Format.h"
@@ -133,7 +134,10 @@ void LevelController::CompleteLevel() {
     OnCompletedReady.Raise();
     completedWindowDelay_ = engine::Tween::Sequence()
                                 .AppendInterval(delayAfterLevelComplete)
-                                .AppendCallback([] { OnCompletedDue.Raise(); })
+                                .AppendCallback([] {
+                                    OnCompletedDue.Raise();
+                                    if (SoundController::Instance) SoundController::Instance->LevelCompleted();
+                                })
                                 .SetTarget(*this);
     onLevelComplete_.Raise();
 }
@@ -145,6 +149,7 @@ void LevelController::LoseLevel() {
     // A tap behind the game-over window must not start another drag.
     SetPlayerInput(false);
     OnGameOver.Raise();
+    if (SoundController::Instance) SoundController::Instance->LevelFailed();
     onLevelFail_.Raise();
 }
 

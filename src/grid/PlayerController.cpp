@@ -6,6 +6,7 @@
 
 #include "camera/CameraAgent.h"
 #include "camera/CameraController.h"
+#include "effects/SoundController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
@@ -277,6 +278,9 @@ void PlayerController::MergeQueue::Add(IMergeable& mergeable) {
     mergeables.push_back(&mergeable);
     live_.emplace_back(&mergeable.Transform().gameObject());
     Play(Haptic::LightImpact);
+    if (SoundController::Instance)
+        SoundController::Instance->ItemJoined(static_cast<int>(mergeables.size()),
+                                              mergeable.Transform().position());
 }
 
 engine::Vec3 PlayerController::MergeQueue::Center() const {
@@ -317,6 +321,7 @@ void PlayerController::MergeQueue::Merge() {
     hadLevel_ = static_cast<bool>(levelObject_);
     last_ = flights.back();
     flying_ = true;
+    if (SoundController::Instance) SoundController::Instance->FuseReleased();
 
     const std::weak_ptr<MergeQueue*> self = self_;
     for (std::size_t i : flights) {
@@ -371,6 +376,7 @@ void PlayerController::MergeQueue::FinishMerge() {
         return;
     }
     Play(Haptic::MediumImpact);
+    if (SoundController::Instance) SoundController::Instance->ItemLanded();
     if (made) OnMerged.Raise(*made);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/ParticlesController.h"
+#include "effects/SoundController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
@@ -205,6 +206,20 @@ void Item::Update() {
         }
         meltable->UpdateMelt();
     }
+    ShowMelting(!currentMeltables.empty());
+}
+
+void Item::ShowMelting(bool melting) {
+    // A weapon that broke on its way into the ice is heard breaking, not melting.
+    if (melting && currentState_ == State::Destroyed) melting = false;
+    if (melting == isMelting_) return;
+    isMelting_ = melting;
+    if (SoundController* sound = SoundController::Instance) {
+        if (melting)
+            sound->MeltStarted(*this);
+        else
+            sound->MeltStopped(*this);
+    }
 }
 
 void Item::OnTriggerEnter(engine::Collider& other) {
@@ -216,6 +231,8 @@ void Item::OnTriggerEnter(engine::Collider& other) {
             return;
         }
         if (block->IsDestroyed()) return;
+        const bool stem = dynamic_cast<Stem*>(block) != nullptr;
+        if (SoundController* sound = SoundController::Instance; sound && !stem) sound->BlockHit();
         TakeDamage(block->Damage());
         if (auto* meltable = dynamic_cast<Meltable*>(block)) {
             auto known = std::find_if(
@@ -224,10 +241,11 @@ void Item::OnTriggerEnter(engine::Collider& other) {
             if (known != currentMeltables.end()) return;
             currentMeltables.emplace_back(meltable);
             meltable->StartMelt(*this);
+            ShowMelting(true);
             if (currentMeltables.size() == 1) {
                 if (VisualEffect* melt = LevelMeltPs()) melt->Play(&transform());
             }
-        } else if (dynamic_cast<Stem*>(block) && currentState_ != State::Destroyed) {
+        } else if (stem && currentState_ != State::Destroyed) {
             HitStem(*block);
         }
         return;
@@ -240,6 +258,7 @@ void Item::HitStem(Block& stem) {
     DisableSpeedUp();
     const Vec3 stemPosition = stem.transform().position();
     stem.Destroy();
+    if (SoundController::Instance) SoundController::Instance->LogBroke();
     OnStemBroken.Raise(*this, stemPosition);
     if (VisualEffect* hit = HitPs()) hit->Play(itemPosition - Vec3(0, 1, 0));
 }
@@ -249,6 +268,7 @@ void Item::EnterFinish() {
     // finished again: one item never both completes the level and starts a
     // new round.
     if (currentState_ == State::Destroyed || currentState_ == State::OnFinish) return;
+    if (SoundController::Instance) SoundController::Instance->FinishReached();
     OnFinish.Raise(*this);
     FinishFall();
 }
@@ -259,6 +279,7 @@ void Item::TakeDamage(float amount) {
     if (health_ > 0) return;
     if (currentState_ == State::Destroyed || currentState_ == State::OnFinish) return;
     currentState_ = State::Destroyed;
+    if (SoundController::Instance) SoundController::Instance->WeaponBroke();
     OnDestroyed.Raise(*this);
     Die();
 }
@@ -276,6 +297,7 @@ void Item::OnDestroy() {
     Tween::Kill(transform());
     Tween::Kill(SpeedUpId());
     DisableSpeedUp();
+    ShowMelting(false);
     if (VisualEffect* melt = LevelMeltPs()) melt->Stop();
 }
 
