@@ -13,6 +13,7 @@ FORGEFALL_PACKAGES=(
   libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev libimgui-dev
   fonts-dejavu-core libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3
 )
 
 forgefall_missing_packages() {

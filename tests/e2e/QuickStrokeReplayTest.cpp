@@ -1,5 +1,5 @@
 // A quick stroke on the shipped data: the committed replay presses on the
-// top row's first level-1 item and is on its fourth one frame later; the
+// left column's top level-1 item and is on its fourth one frame later; the
 // merge takes all four, as a slow stroke over the same way would.
 #include <gtest/gtest.h>
 #include <unistd.h>
