@@ -48,7 +48,8 @@ std::string Usage() {
            "  --screenshot FILE     write the frame given by --at-frame to FILE (PNG)\n"
            "  --at-frame N          frame of the screenshot (default 0)\n"
            "  --size WxH            screen size in pixels (default 540x960), to try other phones\n"
-           "  --dev                 open the developer menu and the log console\n"
+           "  --dev                 open the developer menu and the log console; only here do\n"
+           "                        backquote/F1 (console) and Delete twice (clear saves) work\n"
            "  --help                show this text\n";
 }
 

@@ -12,6 +12,7 @@
 #include "app/Autoplay.h"
 #include "app/DataChecks.h"
 #include "app/DataReload.h"
+#include "app/DesktopKeys.h"
 #include "app/DevMenu.h"
 #include "app/Registry.h"
 #include "app/Replay.h"
@@ -22,7 +23,6 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
-#include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/App.h"
@@ -39,6 +39,7 @@
 #include "save/StowInitializer.h"
 #include "save/StowPuller.h"
 #include "ui/SaveNotice.h"
+#include "util/DeveloperMenu.h"
 
 namespace forgefall {
 namespace {
@@ -277,10 +278,12 @@ int RunGame(const Options& o, const RunExtras& extras) {
         bo.onDone = [&app] { app.RequestQuit(); };
         bot = std::make_unique<Autoplay>(scene, devices, std::move(bo));
     }
+    DeveloperMenu* devMenu = nullptr;
     if (o.dev)
-        AddDeveloperMenu(scene, [&recorder](std::string_view action) {
+        devMenu = &AddDeveloperMenu(scene, [&recorder](std::string_view action) {
             if (recorder) recorder->Action(action);
         });
+    const DesktopKeys keys(scene, o.dev, devMenu);
     // Edits of the data folder show in the running game.
     std::unique_ptr<DataReload> reload;
     if (o.dev) reload = std::make_unique<DataReload>(scene, registry, DataDir(o));
@@ -321,16 +324,8 @@ int RunGame(const Options& o, const RunExtras& extras) {
 
 }  // namespace
 
-// The Delete key clears the saves, as the save bootstrap asks.
-void WireKeys() {
-    Brindlex::StowVault::StowInitializer::deleteKeyPressed = [] {
-        return engine::Input::GetKeyDown(engine::KeyCode::Delete);
-    };
-}
-
 int Run(const Options& o, const RunExtras& extras) {
     try {
-        WireKeys();
         int code = RunGame(o, extras);
         // The scene is gone, so its last write has been tried.
         if (const std::string& unsaved = Brindlex::StowVault::StowInitializer::UnsavedAtExit();

@@ -1,5 +1,8 @@
 #include "grid/DrawnPath.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "camera/CameraAgent.h"
 #include "camera/CameraController.h"
 #include "input/InputController.h"
@@ -48,14 +51,25 @@ void DrawnPath::LateUpdate() {
     if (!isActive_) return;
     const std::optional<engine::Vec3> p = PointOnPlane();
     if (!p) return;
-    if (!points.empty()) {
-        const engine::Vec3 d = *p - points.back();
-        if (glm::dot(d, d) <= step) return;
+    if (points.empty()) {
+        points.push_back(*p);
+        ShowPoints();
+        return;
     }
+    const engine::Vec3 last = points.back();
+    const engine::Vec3 d = *p - last;
+    if (glm::dot(d, d) <= step) return;
+    // A quick stroke gets the points a slow one over the same way would have
+    // left: evenly spaced, each just over a step from the one before.
+    const float spacing = std::sqrt(std::max(step, 0.0f));
+    const int parts = spacing > 0 ? std::max(1, static_cast<int>(glm::length(d) / spacing)) : 1;
+    for (int k = 1; k < parts; ++k)
+        points.push_back(last + d * (static_cast<float>(k) / static_cast<float>(parts)));
     points.push_back(*p);
     ShowPoints();
 }
 
 void DrawnPath::ShowPoints() {
-    if (auto* line = dynamic_cast<engine::LineRenderer*>(lineRenderer.Get())) line->positions = points;
+    if (auto* line = dynamic_cast<engine::LineRenderer*>(lineRenderer.Get()))
+        line->positions = points;
 }

@@ -2,7 +2,8 @@
 // front of the grid while the drag lasts. The plane faces the way the current
 // level's item grid faces and lies two units toward the camera from it (along
 // the world's back axis); a new point is kept only once the pointer has moved
-// far enough from the last one.
+// far enough from the last one; a longer jump in one frame is filled with the
+// evenly spaced points a slow drag over the same way would have left.
 //
 // A pointer ray parallel to the plane gives no point, and a plane behind the
 // ray's origin is mirrored in front of it, so the trail never jumps to the

@@ -1,6 +1,7 @@
 #include "grid/PlayerController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "camera/CameraAgent.h"
@@ -11,6 +12,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/ui/EventSystem.h"
 #include "effects/VibrationController.h"
+#include "grid/Grid.h"
 #include "grid/ILevelStage.h"
 #include "grid/IObstacle.h"
 #include "input/InputController.h"
@@ -94,13 +96,20 @@ void PlayerController::Update() {
     if (!input) return;
     if (input->GetPointerDown() && IsScenePress(*input)) {
         CreateQueue();
-        if (currentQueue && drawnPath) drawnPath->StartDraw();
+        if (!currentQueue) return;
+        if (drawnPath) drawnPath->StartDraw();
+        // The cell under the press is taken now: the finger may leave it
+        // before the next frame.
+        DetectMergeable();
+        return;
     }
     if (!currentQueue || currentQueue->IsFinished()) return;
     if (input->GetPointerHeld()) {
         DetectMergeable();
     } else if (input->GetPointerUp()) {
-        currentQueue->Merge();
+        // The way from the last frame's position to the release counts too.
+        DetectMergeable();
+        if (currentQueue && !currentQueue->IsFinished()) currentQueue->Merge();
         if (drawnPath) drawnPath->Stop();
     }
 }
@@ -132,6 +141,7 @@ void PlayerController::CreateQueue() {
 void PlayerController::DropQueue() {
     if (currentQueue && currentQueue->IsFlying()) flyingQueues_.push_back(std::move(currentQueue));
     currentQueue.reset();
+    lastPointer_.reset();
 }
 
 void PlayerController::DetectMergeable() {
@@ -139,20 +149,58 @@ void PlayerController::DetectMergeable() {
     CameraAgent* agent =
         CameraController::Instance ? CameraController::Instance->Camera() : nullptr;
     if (!agent) return;
-    const engine::Ray ray = agent->GetScreenPointerRay(InputController::CurrentPointer());
+    const engine::Vec3 to = InputController::CurrentPointer();
+    const engine::Vec3 from = lastPointer_.value_or(to);
+    lastPointer_ = to;
     // Items pulse and new ones appear between physics steps; cast against what is shown.
     engine::Physics::SyncTransforms();
+    std::vector<IMergeable*> pulsed;
+    for (const engine::Vec3& point : SweepPoints(*agent, from, to)) {
+        if (!currentQueue || currentQueue->IsFinished()) return;
+        if (!CastAt(*agent, point, pulsed)) return;
+    }
+}
+
+std::vector<engine::Vec3> PlayerController::SweepPoints(const CameraAgent& agent, engine::Vec3 from,
+                                                        engine::Vec3 to) const {
+    // How far the two ends lie apart where the items are: on the item grid's
+    // plane, or, without a grid in sight, at the far end of the cast (finer
+    // steps than needed, never coarser).
+    const engine::Ray a = agent.GetScreenPointerRay(from);
+    const engine::Ray b = agent.GetScreenPointerRay(to);
+    float distance = glm::length(b.GetPoint(kCastLength) - a.GetPoint(kCastLength));
+    ILevelStage* level = LiveLevel();
+    if (Grid* grid = level ? level->GridItems() : nullptr) {
+        const engine::Transform& t = grid->transform();
+        const engine::Plane plane(t.forward(), t.position());
+        float da = 0, db = 0;
+        if (plane.Raycast(a, da) && plane.Raycast(b, db))
+            distance = glm::length(b.GetPoint(db) - a.GetPoint(da));
+    }
+    const int steps =
+        std::clamp(static_cast<int>(std::ceil(distance / kSweepStep)), 1, kMaxSweepCasts);
+    std::vector<engine::Vec3> points;
+    points.reserve(static_cast<std::size_t>(steps));
+    for (int k = 1; k < steps; ++k)
+        points.push_back(from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps)));
+    points.push_back(to);
+    return points;
+}
+
+bool PlayerController::CastAt(const CameraAgent& agent, engine::Vec3 screenPoint,
+                              std::vector<IMergeable*>& pulsed) {
+    const engine::Ray ray = agent.GetScreenPointerRay(screenPoint);
     engine::RaycastHit hit;
     if (!engine::Physics::SphereCast(ray, kCastRadius, hit, kCastLength,
                                      static_cast<int>(mergeablesLayer)))
-        return;
+        return true;
     DebugX::DrawPoint(hit.point, {0, 1, 0, 1}, 0.2f, 0);
     engine::GameObject* object = hit.gameObject();
-    if (!object || object->IsDestroyed()) return;
+    if (!object || object->IsDestroyed()) return true;
 
     if (object->CompareTag("Obstacle")) {
         const ObstacleKind kind = PopObstacle(*object);
-        if (kind == ObstacleKind::None) return;
+        if (kind == ObstacleKind::None) return true;
         if (kind == ObstacleKind::Dynamite)
             currentQueue->DestroyQueue();
         else
@@ -160,14 +208,19 @@ void PlayerController::DetectMergeable() {
         if (drawnPath) drawnPath->Stop();
         DropQueue();
         Play(Haptic::Failure);
-        return;
+        return false;
     }
 
     IMergeable* mergeable = Joinable(*object);
-    if (!mergeable || IsInFlight(*mergeable)) return;
+    if (!mergeable || IsInFlight(*mergeable)) return true;
     currentQueue->Add(*mergeable);
     if (::Cell* cell = mergeable->Cell()) AddCell(*cell);
-    mergeable->Popup();
+    // The pulse restarts once a frame while the cast rests on the item.
+    if (std::find(pulsed.begin(), pulsed.end(), mergeable) == pulsed.end()) {
+        pulsed.push_back(mergeable);
+        mergeable->Popup();
+    }
+    return true;
 }
 
 bool PlayerController::IsInFlight(const IMergeable& mergeable) const {

@@ -12,6 +12,11 @@
 // press starts nothing, and a hit nobody claims is ignored.
 //
 // Rules of play:
+// - The cast sweeps the pointer's path: between two frames it is repeated
+//   along the screen segment from the last pointer position, at steps no
+//   longer than kSweepStep on the grid, so a quick stroke takes every item a
+//   slow one over the same path would, in the order crossed. The press frame
+//   casts at the press, and the release frame sweeps up to the release.
 // - A drag starts only on a press over the scene, so taps on windows and
 //   buttons never drag the grid behind them; the pieces in `pressThroughUi`
 //   (the tutorial hint) count as scene.
@@ -49,6 +54,7 @@
 #include "grid/IMergeable.h"
 #include "grid/MergeQueueData.h"
 
+class CameraAgent;
 class InputController;
 
 class PlayerController : public engine::Component {
@@ -156,6 +162,11 @@ public:
     // Radius and length of the pointer cast.
     static constexpr float kCastRadius = 0.5f;
     static constexpr float kCastLength = 64;
+    // Longest step between two casts of a sweep, measured on the item grid: a
+    // third of the tightest cell spacing the levels use, with room to spare.
+    static constexpr float kSweepStep = kCastRadius / 2;
+    // Most casts one frame's sweep makes, however far the pointer jumped.
+    static constexpr int kMaxSweepCasts = 256;
 
     PlayerController() = default;
     // A copy starts without a queue: the queue belongs to the original's drag.
@@ -177,7 +188,8 @@ public:
     // A new queue on the current level's merge data replaces the previous one;
     // without a level there is no queue.
     void CreateQueue();
-    // Casts from the camera through the pointer and adds what it hits.
+    // Casts from the camera through the pointer, swept along its path since
+    // the last cast of this drag, and adds what it hits in the order crossed.
     void DetectMergeable();
     // Merges the current queue.
     void FinishQueue();
@@ -205,8 +217,17 @@ private:
     // Lets go of the current queue, keeping it while its flights run.
     void DropQueue();
     bool IsInFlight(const IMergeable& mergeable) const;
+    // The screen points to cast at on the way from `from` to `to`, `to` last.
+    std::vector<engine::Vec3> SweepPoints(const CameraAgent& agent, engine::Vec3 from,
+                                          engine::Vec3 to) const;
+    // One cast at a screen point; false when it ended the drag (an obstacle).
+    // `pulsed` holds the items already pulsed in this sweep.
+    bool CastAt(const CameraAgent& agent, engine::Vec3 screenPoint,
+                std::vector<IMergeable*>& pulsed);
 
     std::vector<engine::Ref<Cell>> previouslyClearedCells_;
     std::vector<std::unique_ptr<MergeQueue>> flyingQueues_;
     bool isEnabled_ = true;
+    // Where the last cast of the current drag looked; none before the press's.
+    std::optional<engine::Vec3> lastPointer_;
 };

@@ -1,13 +1,14 @@
 // A small level for the merge queue: a 540×960 screen, the input controller,
 // a main camera at the origin looking along +z, a 3×3 item grid facing +z at
 // z = 10 (cells 1.5 apart, cell i at row i / 3 from the bottom and column
-// i % 3 from the left), a column top at (3, 4, 10), a level object, and a
-// two-step ladder: level 1 makes a "Dagger", level 2 a "Blade". Items fly
-// with real tweens. The level is a real Level made current on a real
-// LevelsGenerator; the items and obstacles are small stand-ins behind the
-// merge's faces (IMergeable, IObstacle), and the trail draws on a real
-// LineRenderer. The pointer is driven by injected mouse or touch
-// input at the screen points the camera sees world points at.
+// i % 3 from the left; a fixture may ask for another size and distance), a
+// column top at (3, 4, 10), a level object, and a two-step ladder: level 1
+// makes a "Dagger", level 2 a "Blade". Items fly with real tweens. The level
+// is a real Level made current on a real LevelsGenerator; the items and
+// obstacles are small stand-ins behind the merge's faces (IMergeable,
+// IObstacle), and the trail draws on a real LineRenderer. The pointer is
+// driven by injected mouse or touch input at the screen points the camera
+// sees world points at.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,31 +19,31 @@
 
 #include "camera/CameraAgent.h"
 #include "camera/CameraController.h"
+#include "effects/VibrationController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/Haptics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "flow/Level.h"
+#include "flow/LevelsGenerator.h"
 #include "grid/Cell.h"
 #include "grid/DrawnPath.h"
 #include "grid/Grid.h"
 #include "grid/ICellItem.h"
 #include "grid/IMergeable.h"
-#include "grid/MergeQueueData.h"
 #include "grid/IObstacle.h"
+#include "grid/MergeQueueData.h"
 #include "grid/PlayerController.h"
-#include "effects/VibrationController.h"
-#include "engine/platform/Haptics.h"
-#include "engine/render/MeshRenderer.h"
-#include "flow/Level.h"
-#include "flow/LevelsGenerator.h"
 #include "input/InputController.h"
 
 namespace merge_test {
@@ -102,7 +103,16 @@ public:
     static constexpr int kItemsLayer = 8;
     static constexpr engine::Vec3 kColumnPoint{3, 4, 10};
 
-    MergeFixture() {
+    // Cells 1.5 apart, centred on (0, 0, distance).
+    struct GridShape {
+        int columns;
+        int rows;
+        float distance;
+    };
+    static constexpr float kCellSpacing = 1.5f;
+
+    MergeFixture() : MergeFixture(GridShape{3, 3, 10}) {}
+    explicit MergeFixture(GridShape shape) : shape_(shape) {
         engine::Log::SetStderr(false);
         engine::Screen::SetSize(540, 960);
 
@@ -124,10 +134,10 @@ public:
         levelObject = &scene.CreateGameObject("Level");
         engine::GameObject& gridObject =
             scene.CreateGameObject("GridItems", &levelObject->transform());
-        gridObject.transform().SetPosition({0, 0, 10});
+        gridObject.transform().SetPosition({0, 0, shape_.distance});
         {
             engine::AwakeBatch batch(scene);
-            for (int i = 0; i < 9; ++i) {
+            for (int i = 0; i < shape_.columns * shape_.rows; ++i) {
                 engine::GameObject& go =
                     scene.CreateGameObject("Cell " + std::to_string(i), &gridObject.transform());
                 go.transform().SetLocalPosition(CellOffset(i));
@@ -136,7 +146,8 @@ public:
             grid = &gridObject.AddComponent<Grid>();
         }
 
-        engine::GameObject& columnsObject = scene.CreateGameObject("GridColumns", &levelObject->transform());
+        engine::GameObject& columnsObject =
+            scene.CreateGameObject("GridColumns", &levelObject->transform());
         {
             engine::AwakeBatch batch(scene);
             scene.CreateGameObject("Column 0", &columnsObject.transform())
@@ -172,7 +183,13 @@ public:
     }
     ~MergeFixture() override { engine::Log::SetStderr(true); }
 
-    static engine::Vec3 CellOffset(int i) { return {(i % 3 - 1) * 1.5f, (i / 3 - 1) * 1.5f, 0}; }
+    engine::Vec3 CellOffset(int i) const {
+        const float x =
+            static_cast<float>(i % shape_.columns) - static_cast<float>(shape_.columns - 1) / 2;
+        const float y =
+            static_cast<float>(i / shape_.columns) - static_cast<float>(shape_.rows - 1) / 2;
+        return {x * kCellSpacing, y * kCellSpacing, 0};
+    }
     engine::Vec3 CellPoint(int i) const {
         return grid->Cells()[static_cast<std::size_t>(i)]->Position();
     }
@@ -265,10 +282,12 @@ public:
                           : h == PlayerController::Haptic::MediumImpact ? P::Medium
                                                                         : P::Failure;
         int n = 0;
-        for (const auto& e : engine::platform::Haptics::Device().played()) n += e.pattern == pattern;
+        for (const auto& e : engine::platform::Haptics::Device().played())
+            n += e.pattern == pattern;
         return n;
     }
 
+    GridShape shape_;
     engine::Scene scene;
     engine::GameObject* canvasObject = nullptr;
     InputController* input = nullptr;

@@ -151,7 +151,11 @@ TEST_F(PlayerControllerTest, InDevelopmentViewsTheCastMarksItsHitPointForOneFram
     PlaceItem(0, 2);
     Frame();
     engine::Debug::SetDevelopmentViews(true);
+    // The press frame casts too; its marks go with its own frame's render.
     Press(ScreenAt(CellPoint(0)));
+    engine::RenderQueue pressed;
+    engine::Debug::Collect(pressed, 1);
+    EXPECT_FALSE(pressed.lines.empty());
     Hold(ScreenAt(CellPoint(0)));  // the cast runs while the pointer is held
     engine::RenderQueue queue;
     engine::Debug::Collect(queue, 1);
@@ -265,8 +269,9 @@ TEST_F(PlayerControllerTest, AHitJoinsOnlyALiveItemInALiveCell) {
         TestItem& item = PlaceItem(4, 3, c.colliderOnChild, c.layer);
         const engine::Ref<engine::GameObject> object = &item.gameObject();
         Frame();
-        Press(ScreenAt(CellPoint(4)));
+        // Before the press: the press frame casts already.
         c.prepare(item);
+        Press(ScreenAt(CellPoint(4)));
         Hold(ScreenAt(CellPoint(4)));
         Hold(ScreenAt(CellPoint(4)));
         EXPECT_EQ(player->currentQueue->mergeables.size(), c.joins ? 1u : 0u);

@@ -4,6 +4,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -43,6 +44,18 @@ inline void LoadInterfaceFixture(engine::Scene& scene) {
     engine::DataLoader loader(scene, registry);
     loader.AddSceneFile("tests/ui/fixtures/interface.json");
     loader.Load();
+}
+
+// A tap on the centre of `c`'s rectangle: pressed for one frame of `step`
+// seconds, released the next.
+inline void TapCentre(engine::Scene& scene, const engine::Component& c, float step) {
+    auto corners = c.gameObject().GetComponent<engine::RectTransform>()->GetWorldCorners();
+    const engine::Vec2 p((corners[0] + corners[2]) * 0.5f);
+    auto& input = scene.Service<engine::InputDevices>();
+    input.InjectMouse(p, true);
+    scene.Step(step);
+    input.InjectMouse(p, false);
+    scene.Step(step);
 }
 
 }  // namespace uitest

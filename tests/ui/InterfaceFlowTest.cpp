@@ -37,15 +37,7 @@ protected:
     void Seconds(float s) {
         for (int i = 0; i < static_cast<int>(s / kFrame + 0.5f); ++i) Frame();
     }
-    void Tap(const engine::Component& c) {
-        auto corners = c.gameObject().GetComponent<engine::RectTransform>()->GetWorldCorners();
-        const engine::Vec2 p((corners[0] + corners[2]) * 0.5f);
-        auto& input = scene.Service<engine::InputDevices>();
-        input.InjectMouse(p, true);
-        Frame();
-        input.InjectMouse(p, false);
-        Frame();
-    }
+    void Tap(const engine::Component& c) { uitest::TapCentre(scene, c, kFrame); }
 
     engine::Scene scene;
     LevelController* level = nullptr;

@@ -9,7 +9,8 @@
 //
 // One frame, `Frame(scene)`:
 //   1. SDL events: window resizes set Screen's size, quit ends the run, the
-//      backquote key or F1 toggles the log console; every event is also
+//      backquote key or F1 toggles the log console in a development run
+//      (`dev`); every event is also
 //      handed to `onEvent` (the input devices)
 //   2. the GUI frame begins, then scene.Step(delta): the scene's Gui hooks
 //      may draw with the immediate GUI

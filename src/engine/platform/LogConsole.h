@@ -1,7 +1,8 @@
 // LogConsole: the in-game log. A Log sink that keeps the last lines written
 // (oldest dropped first) and shows them in an immediate-GUI window, toggled
-// with the backquote key or F1 (the platform forwards those) and open from
-// the start with --dev. Keeping lines works without a GUI, so tests read them.
+// with the backquote key or F1 (the platform forwards those in a development
+// run only) and open from the start with --dev. Keeping lines works without a
+// GUI, so tests read them.
 // The console made last is Current() while it lives, so tools (the developer
 // menu) can open and close it without holding the platform.
 #pragma once

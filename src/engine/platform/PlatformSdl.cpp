@@ -233,7 +233,8 @@ void SdlPlatform::PollEvents(App& app) {
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) app.RequestQuit();
                 break;
             case SDL_KEYDOWN:
-                if (!e.key.repeat &&
+                // Only a development run has a console to show.
+                if (!e.key.repeat && app.config().dev &&
                     (e.key.keysym.scancode == SDL_SCANCODE_GRAVE || e.key.keysym.scancode == SDL_SCANCODE_F1))
                     app.console().Toggle();
                 break;
