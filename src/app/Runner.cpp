@@ -23,6 +23,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "app/Autoplay.h"
 #include "app/DevMenu.h"
+#include "app/FrameTimes.h"
 #include "app/Registry.h"
 #include "economy/CurrencyController.h"
 #include "flow/LevelsGenerator.h"
@@ -53,7 +54,8 @@ std::int64_t FrameLimit(const Options& o) {
 engine::platform::Mode ModeOf(const Options& o) {
     using engine::platform::Mode;
     if (!o.headless) return Mode::Window;
-    return o.screenshotFile.empty() ? Mode::Headless : Mode::Offscreen;
+    // Frame times of the null renderer would time nothing that is drawn.
+    return o.screenshotFile.empty() && o.frameTimesFile.empty() ? Mode::Headless : Mode::Offscreen;
 }
 
 // The data folder: --data-dir, else FORGEFALL_DATA_DIR, else ./data.
@@ -162,6 +164,14 @@ int RunGame(const Options& o, const RunExtras& extras) {
         bo.onDone = [&app] { app.RequestQuit(); };
         bot = std::make_unique<Autoplay>(scene, devices, std::move(bo));
     }
+    std::unique_ptr<FrameTimesFile> frameTimes;
+    if (!o.frameTimesFile.empty()) {
+        frameTimes = std::make_unique<FrameTimesFile>(o.frameTimesFile);
+        if (!frameTimes->ok()) throw Refusal{"--frame-times: cannot write " + o.frameTimesFile};
+        app.onFrameTimed = [&frameTimes, &scene](long frame, double cpu, double present) {
+            frameTimes->Add(frame, cpu, present, LevelPhase(scene));
+        };
+    }
     std::unique_ptr<DevMenu> devMenu;
     if (o.dev)
         devMenu = std::make_unique<DevMenu>(scene, [&recorder](std::string_view action) {
@@ -181,6 +191,10 @@ int RunGame(const Options& o, const RunExtras& extras) {
     if (bot) bot->Flush();
     if (recorder && !recorder->Finish(frames)) {
         std::fprintf(stderr, "forgefall: --record: could not write %s\n", o.recordFile.c_str());
+        return 1;
+    }
+    if (frameTimes && !frameTimes->Finish()) {
+        std::fprintf(stderr, "forgefall: --frame-times: could not write %s\n", o.frameTimesFile.c_str());
         return 1;
     }
     if (replay && replay->refused() > 0)
