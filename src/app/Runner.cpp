@@ -116,6 +116,12 @@ int RunGame(const Options& o, const RunExtras& extras) {
     // A recording made on a fixed step replays on that step, in a window too.
     if (recording && recording->delta > 0) config.fixedDelta = recording->delta;
     engine::ConfigureSdlInputHints();
+    // Refused before the window opens, so the refusal is the only line.
+    std::unique_ptr<FrameTimesFile> frameTimes;
+    if (!o.frameTimesFile.empty()) {
+        frameTimes = std::make_unique<FrameTimesFile>(o.frameTimesFile);
+        if (!frameTimes->ok()) throw Refusal{"--frame-times: cannot write " + o.frameTimesFile};
+    }
     engine::platform::App app(config);
     if (!app.Open()) {
         std::fprintf(stderr, "forgefall: could not start the platform (the log above says why)\n");
@@ -164,14 +170,10 @@ int RunGame(const Options& o, const RunExtras& extras) {
         bo.onDone = [&app] { app.RequestQuit(); };
         bot = std::make_unique<Autoplay>(scene, devices, std::move(bo));
     }
-    std::unique_ptr<FrameTimesFile> frameTimes;
-    if (!o.frameTimesFile.empty()) {
-        frameTimes = std::make_unique<FrameTimesFile>(o.frameTimesFile);
-        if (!frameTimes->ok()) throw Refusal{"--frame-times: cannot write " + o.frameTimesFile};
+    if (frameTimes)
         app.onFrameTimed = [&frameTimes, &scene](long frame, double cpu, double present) {
             frameTimes->Add(frame, cpu, present, LevelPhase(scene));
         };
-    }
     std::unique_ptr<DevMenu> devMenu;
     if (o.dev)
         devMenu = std::make_unique<DevMenu>(scene, [&recorder](std::string_view action) {

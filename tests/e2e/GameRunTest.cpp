@@ -432,7 +432,7 @@ TEST(GameRun, RequestsThatCannotBeServedAreRefusedWithOneLine) {
 }
 
 // One line a frame, every frame once and in order, its times readable, and
-// the phases a won level goes through in the order a player sees them.
+// the phases of a won level in the order a player sees them.
 TEST(GameRun, FrameTimesHaveALineForEveryFrameAndThePhasesOfAWonLevelInOrder) {
     const fs::path dir = Scratch("times");
     const fs::path file = dir / "frames.txt";
@@ -460,10 +460,12 @@ TEST(GameRun, FrameTimesHaveALineForEveryFrameAndThePhasesOfAWonLevelInOrder) {
     long ran = -1;
     if (auto at = run.err.find("ran "); at != std::string::npos) ran = std::stol(run.err.substr(at + 4));
     EXPECT_EQ(expected, ran) << "one line for every frame the run reports";
-    ASSERT_GE(phases.size(), 3u);
+    // The bot stops once the next level has begun, so a grid may follow.
+    ASSERT_FALSE(phases.empty());
     EXPECT_EQ(phases.front(), "grid");
-    EXPECT_NE(std::find(phases.begin(), phases.end(), "fall"), phases.end());
-    EXPECT_EQ(phases.back(), "finish");
+    const auto fall = std::find(phases.begin(), phases.end(), "fall");
+    EXPECT_NE(fall, phases.end());
+    EXPECT_NE(std::find(fall, phases.end(), "finish"), phases.end()) << "the finish after a fall";
 }
 
 TEST(GameRun, AReplayWithAnotherSeedOrScreenThanItsRecordingIsRefused) {
