@@ -1,55 +1,49 @@
 #include "app/DevMenu.h"
 
-#include <imgui.h>
-
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "app/Autoplay.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "util/DeveloperMenu.h"
 
 namespace forgefall {
 namespace {
 
 struct Entry {
-    const char* label;
+    const char* label;  // short: a button is ten pixels a character
     std::string_view action;
 };
 constexpr Entry kEntries[] = {
-    {"Restart level (main menu)", kRestart}, {"Add 100 gold", kAddGold},
-    {"Buy health", kUpgradeHealth},          {"Buy item level", kUpgradeLevel},
-    {"Buy income", kUpgradeIncome},          {"Claim reward", kClaim},
-    {"Retry lost level", kRetry},
+    {"Restart", kRestart},
+    {"Add gold", kAddGold},
+    {"Buy health", kUpgradeHealth},
+    {"Buy level", kUpgradeLevel},
+    {"Buy income", kUpgradeIncome},
+    {"Claim", kClaim},
+    {"Retry", kRetry},
 };
 
 }  // namespace
 
-DevMenu::DevMenu(engine::Scene& scene, std::function<void(std::string_view)> onAction)
-    : scene_(scene), onAction_(std::move(onAction)) {
-    hook_ = scene_.AddHook(engine::Phase::Gui, [this] { Draw(); });
-}
-
-DevMenu::~DevMenu() { scene_.RemoveHook(hook_); }
-
-void DevMenu::Draw() {
-    if (!ImGui::GetCurrentContext()) return;
-    const ImGuiViewport* view = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + view->WorkSize.x - 8, view->WorkPos.y + view->WorkSize.y * 0.45f),
-                            ImGuiCond_FirstUseEver, ImVec2(1, 0));
-    ImGui::SetNextWindowBgAlpha(0.85f);
-    if (!ImGui::Begin("Developer", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-        ImGui::End();
-        return;
-    }
+DeveloperMenu& AddDeveloperMenu(engine::Scene& scene,
+                                std::function<void(std::string_view)> onAction) {
+    DeveloperMenu& menu = scene.CreateGameObject("DeveloperMenu").AddComponent<DeveloperMenu>();
+    auto heard = std::make_shared<std::function<void(std::string_view)>>(std::move(onAction));
     for (const Entry& e : kEntries) {
-        if (!ImGui::Button(e.label)) continue;
-        if (!PerformAction(e.action)) {
-            engine::Log::Warning("dev", "{0}: the game refuses it now", e.action);
-            continue;
-        }
-        if (onAction_) onAction_(e.action);
+        const std::string_view action = e.action;
+        menu.AddButton(e.label, [action, heard] {
+            if (!PerformAction(action)) {
+                engine::Log::Warning("dev", "{0}: the game refuses it now", action);
+                return;
+            }
+            if (*heard) (*heard)(action);
+        });
     }
-    ImGui::End();
+    return menu;
 }
 
 }  // namespace forgefall

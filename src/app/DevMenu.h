@@ -1,7 +1,7 @@
-// The developer menu (--dev): a small immediate-GUI window whose entries are
-// the recorded actions (Autoplay.h), so a run recorded while using it
-// replays the same way. Its way into the main menu is "Restart level", the
-// one call in the game that opens it.
+// The development run's menu (--dev): the scene's DeveloperMenu with the
+// recorded actions (Autoplay.h) added as its buttons after its own "Logs",
+// so a run recorded while using it replays the same way. Its way into the
+// main menu is "Restart", the one call in the game that opens it.
 #pragma once
 
 #include <functional>
@@ -10,23 +10,13 @@
 namespace engine {
 class Scene;
 }
+class DeveloperMenu;
 
 namespace forgefall {
 
-class DevMenu {
-public:
-    // `onAction` hears every action the game took, for a recording.
-    DevMenu(engine::Scene& scene, std::function<void(std::string_view)> onAction);
-    ~DevMenu();
-    DevMenu(const DevMenu&) = delete;
-    DevMenu& operator=(const DevMenu&) = delete;
-
-private:
-    void Draw();
-
-    engine::Scene& scene_;
-    std::function<void(std::string_view)> onAction_;
-    int hook_ = -1;
-};
+// Creates the menu's object in `scene`; `onAction` hears every action the
+// game took, for a recording.
+DeveloperMenu& AddDeveloperMenu(engine::Scene& scene,
+                                std::function<void(std::string_view)> onAction);
 
 }  // namespace forgefall

@@ -1,5 +1,6 @@
 #include "app/Registry.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -28,6 +29,7 @@
 #include "effects/VibrationController.h"
 #include "effects/VisualEffect.h"
 #include "economy/CurrencyController.h"
+#include "flow/FinishRunner.h"
 #include "flow/Column.h"
 #include "flow/GameManager.h"
 #include "flow/Level.h"
@@ -43,6 +45,7 @@
 #include "grid/MergeQueueData.h"
 #include "input/InputController.h"
 #include "items/Axe.h"
+#include "items/Character.h"
 #include "items/Dynamite.h"
 #include "items/Meltable.h"
 #include "items/MetalBlock.h"
@@ -71,6 +74,7 @@
 #include "ui/UI.h"
 #include "ui/UIWindow.h"
 #include "ui/UpgradeButton.h"
+#include "util/DeveloperMenu.h"
 #include "effects/WorldSpaceText.h"
 
 namespace forgefall {
@@ -83,6 +87,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<engine::MeshBoundsCollider>();
     registry.Add<engine::Rigidbody>();
     registry.Add<engine::CharacterController>();
+    registry.Add<engine::Animator>();
     registry.Add<engine::Camera>();
     registry.Add<engine::CameraBrain>();
     registry.Add<engine::MaterialCatalog>();
@@ -121,6 +126,9 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<Dynamite>();
     registry.Add<MetalBlock>();
     registry.Add<Pickable>();
+    registry.Add<Character>();
+    registry.Add<FinishRunner>();
+    registry.Add<DeveloperMenu>();
     // Game: input and camera
     registry.Add<InputController>();
     registry.Add<InputJoyStick>();

@@ -26,6 +26,8 @@
 #include "app/FrameTimes.h"
 #include "app/Registry.h"
 #include "economy/CurrencyController.h"
+#include "effects/AttractableParticleSystem.h"
+#include "effects/Fireworks.h"
 #include "flow/LevelsGenerator.h"
 #include "app/Replay.h"
 #include "save/StowInitializer.h"
@@ -82,6 +84,10 @@ void LoadData(const Options& o, engine::Scene& scene) {
         for (const std::string& p : g->Validate()) throw Refusal{where + ": LevelsGenerator: " + p};
     for (CurrencyController* c : scene.FindObjectsOfType<CurrencyController>())
         for (const std::string& p : c->Validate()) throw Refusal{where + ": CurrencyController: " + p};
+    for (Fireworks* f : scene.FindObjectsOfType<Fireworks>())
+        for (const std::string& p : f->Validate()) throw Refusal{where + ": Fireworks: " + p};
+    for (AttractableParticleSystem* a : scene.FindObjectsOfType<AttractableParticleSystem>())
+        for (const std::string& p : a->Validate()) throw Refusal{where + ": AttractableParticleSystem: " + p};
 }
 
 // The recording to replay, with its seed checked against --seed.
@@ -174,9 +180,8 @@ int RunGame(const Options& o, const RunExtras& extras) {
         app.onFrameTimed = [&frameTimes, &scene](long frame, double cpu, double present) {
             frameTimes->Add(frame, cpu, present, LevelPhase(scene));
         };
-    std::unique_ptr<DevMenu> devMenu;
     if (o.dev)
-        devMenu = std::make_unique<DevMenu>(scene, [&recorder](std::string_view action) {
+        AddDeveloperMenu(scene, [&recorder](std::string_view action) {
             if (recorder) recorder->Action(action);
         });
     std::unique_ptr<LevelReport> report;

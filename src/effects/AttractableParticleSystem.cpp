@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -40,6 +41,13 @@ void AttractableParticleSystem::SetAttractorPosition(Vec3 worldPosition) {
 }
 
 void AttractableParticleSystem::PlayMultiple(float attractionDelay, Vec2 count) {
+    // The latest burst's delay is the one that counts. An attractor set for
+    // the earlier one that is not this burst's is not left off.
+    if (attractorTimer_) StopRoutine(attractorTimer_);
+    attractorTimer_ = {};
+    for (auto& object : std::exchange(waiting_, {}))
+        if (object.IsAlive() && (!attractor || &object->transform() != attractor.Get()))
+            object->SetActive(true);
     SetAttractorPosition();
     engine::Ref<engine::GameObject> attractorObject;
     if (attractor && transform().IsChildOf(*attractor)) {
@@ -74,13 +82,15 @@ void AttractableParticleSystem::PlayMultiple(float attractionDelay, Vec2 count) 
     }
     // Without a running routine (this component is off) nothing would ever
     // switch the attractor on again.
-    if (StartRoutine(ActivateAfter(attractorObject, attractionDelay)))
+    attractorTimer_ = StartRoutine(ActivateAfter(attractorObject, attractionDelay));
+    if (attractorTimer_)
         waiting_.push_back(attractorObject);
     else
         attractorObject->SetActive(true);
 }
 
 void AttractableParticleSystem::OnDisable() {
+    attractorTimer_ = {};
     // The scene ends this component's routines now; the attractors they were
     // to switch on would otherwise stay off for good.
     auto waiting = std::move(waiting_);
@@ -108,7 +118,19 @@ void AttractableParticleSystem::OnParticleCollision(engine::GameObject&) {
 engine::Routine AttractableParticleSystem::ActivateAfter(engine::Ref<engine::GameObject> object,
                                                          float seconds) {
     co_await engine::WaitSeconds{seconds};
+    attractorTimer_ = {};
     auto it = std::find(waiting_.begin(), waiting_.end(), object);
     if (it != waiting_.end()) waiting_.erase(it);
     if (object.IsAlive()) object->SetActive(true);
+}
+
+std::vector<std::string> AttractableParticleSystem::Validate() const {
+    std::vector<std::string> problems;
+    const std::string& name = gameObject().name;
+    const engine::ParticleSystem* system = ps.Get() ? ps.Get() : GetComponent<engine::ParticleSystem>();
+    if (!system)
+        problems.push_back(engine::Format("{0}: ps: missing; the bursts have no particle system", name));
+    else if (system->bursts.empty())
+        problems.push_back(engine::Format("{0}: ps: no emission burst; each call sets the first burst's count", name));
+    return problems;
 }

@@ -4,12 +4,14 @@
 // object) draws the particles to a target only once they have spread out.
 // Driven from the scene, not by game code.
 //
-// The delayed switch-on is a routine of this component with no id: a second
-// burst does not cancel the first one's. Every particle collision of the
+// The delayed switch-on is one timer of this component: each burst restarts
+// it, so the attractor pulls only once the latest burst has spread out, and
+// the component's end ends it (leaving no attractor off). Every particle collision of the
 // system raises OnCollidedWithParticle; the engine delivers collisions
 // through OnParticleCollision.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -66,6 +68,9 @@ public:
 
     // The count the last burst was given.
     int LastBurstCount() const { return lastBurstCount_; }
+    // What is wrong with the component as authored ("ps: ..."); empty when it
+    // is fit. For the program's data check, which refuses such a scene.
+    std::vector<std::string> Validate() const;
 
 protected:
     void Awake() override;
@@ -78,4 +83,5 @@ private:
     int lastBurstCount_ = 0;
     // Attractors switched off by a burst whose delay has not passed yet.
     std::vector<engine::Ref<engine::GameObject>> waiting_;
+    engine::RoutineHandle attractorTimer_;
 };

@@ -134,3 +134,12 @@ engine::Routine Fireworks::WorldShow(int bursts) {
     worldShow_ = {};
     worldRunning_ = false;
 }
+
+std::vector<std::string> Fireworks::Validate() const {
+    std::vector<std::string> problems;
+    const std::string& name = gameObject().name;
+    // On-screen bursts are placed through it; data names it rather than
+    // leaning on whichever camera is the main one.
+    if (!camera.Get()) problems.push_back(engine::Format("{0}: camera: missing; on-screen bursts are placed through it", name));
+    return problems;
+}

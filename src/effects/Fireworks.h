@@ -12,6 +12,9 @@
 // per frame rather than hanging the frame.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <cstdint>
 #include <vector>
 
@@ -97,6 +100,9 @@ public:
 
     // Whether the on-screen or the world show is still going.
     bool IsOnScreenShowRunning() const { return onScreenRunning_; }
+    // What is wrong with the fireworks as authored ("camera: ..."); empty when
+    // they are fit. For the program's data check, which refuses such a scene.
+    std::vector<std::string> Validate() const;
     bool IsWorldShowRunning() const { return worldRunning_; }
 
 protected:

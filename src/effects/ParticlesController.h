@@ -33,11 +33,11 @@ public:
     template <class V>
     void Reflect(V& v) {
         Component::Reflect(v);
-        v("hitPS", hitPS);
+        v("hitPS", hitPS, engine::kRequired);
         v("smokePs", smokePs);
-        v("splashPs", splashPs);
-        v("speedPs", speedPs);
-        v("explosionPs", explosionPs);
+        v("splashPs", splashPs, engine::kRequired);
+        v("speedPs", speedPs, engine::kRequired);
+        v("explosionPs", explosionPs, engine::kRequired);
         v("fireworks", fireworks);
         v("confetti", confetti);
     }

@@ -68,7 +68,11 @@ void VibrationController::Display() const {
 }
 
 void VibrationController::Trigger(HapticPattern pattern) {
-    if (!isVibroEnabled_ || currentDelay > 0) return;
+    // The finish (heavy) and a drag into an obstacle (failure) are the bumps
+    // that mean something; an incidental one just before must not swallow
+    // them. They still restart the throttle, so what follows them waits.
+    const bool meaningful = pattern == HapticPattern::Heavy || pattern == HapticPattern::Failure;
+    if (!isVibroEnabled_ || (currentDelay > 0 && !meaningful)) return;
     engine::platform::Haptics::Device().Play(pattern);
     currentDelay = delay;
 }

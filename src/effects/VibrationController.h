@@ -3,7 +3,9 @@
 // patterns, unless the player switched vibration off in the settings window or
 // another vibration played less than `delay` seconds ago: the throttle is
 // shared by all triggers, so a burst of events (shards, a merge and a melt in
-// one moment) gives one bump. The switch lives in the save under
+// one moment) gives one bump. Heavy (the finish) and failure (a drag into an
+// obstacle) play through the throttle and restart it, so an incidental bump
+// never swallows them. The switch lives in the save under
 // "isVibroEnabled" and is on until the save says otherwise.
 //
 // The settings window shows the switch's state, told through OnVibroShown.

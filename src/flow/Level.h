@@ -94,7 +94,7 @@ public:
         v("mergeQueueData", mergeQueueData_);
         v("gridItems", gridItems_);
         v("gridColumns", gridColumns_);
-        v("meltPs", meltPs_);
+        v("meltPs", meltPs_, engine::kRequired);
     }
 
 protected:

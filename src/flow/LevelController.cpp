@@ -13,6 +13,7 @@
 #include "flow/LevelsGenerator.h"
 #include "util/SavedValue.h"
 #include "grid/PlayerController.h"
+#include "items/Character.h"
 #include "items/Block.h"
 #include "items/Item.h"
 #include "items/Meltable.h"
@@ -62,6 +63,7 @@ void LevelController::Awake() {
     Obstacle::OnDestroyed.Subscribe(this, &LevelController::Obstacle_OnDestroyed);
     Meltable::OnMelted.Subscribe(this, &LevelController::Meltable_OnMelted);
     Item::OnStemBroken.Subscribe(this, &LevelController::Item_OnStemBroken);
+    Character::OnFinish.Subscribe(this, &LevelController::Character_OnFinish);
 }
 
 void LevelController::OnDestroy() {
@@ -206,6 +208,10 @@ bool LevelController::InvokeBonusLevel(int backwardOffset) {
 }
 
 void LevelController::Item_OnFinish(Item& item) { ReachFinish(item.transform().position()); }
+
+// A runner's finish completes the level at once; CompleteLevel acts only while
+// the level is on, so after it has ended the touch does nothing.
+void LevelController::Character_OnFinish(Character&) { CompleteLevel(); }
 
 void LevelController::ReachFinish(engine::Vec3 itemPosition) {
     if (CameraController::Instance) CameraController::Instance->SetFinishCamera();

@@ -13,6 +13,7 @@ namespace engine {
 class Transform;
 }
 
+class Character;
 class IMergeable;
 class Item;
 class Meltable;
@@ -97,6 +98,7 @@ public:
     void Obstacle_OnDestroyed(Obstacle& obstacle);
     void Meltable_OnMelted(Meltable& meltable, Item& item);
     void Item_OnStemBroken(Item& item, engine::Vec3 stemPosition);
+    void Character_OnFinish(Character& character);
 
     // The reactions of those handlers, given only what they read of the
     // raiser: where the item touched the finish, the merged item's transform,

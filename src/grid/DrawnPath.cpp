@@ -9,6 +9,7 @@
 #include "flow/Level.h"
 #include "flow/LevelsGenerator.h"
 #include "grid/Grid.h"
+#include "util/DebugX.h"
 
 
 void DrawnPath::StartDraw() {
@@ -40,6 +41,7 @@ std::optional<engine::Vec3> DrawnPath::PointOnPlane() const {
     // the trail stays on the camera's side instead of jumping to the origin.
     if (d == 0) return std::nullopt;
     const engine::Vec3 p = ray.GetPoint(d < 0 ? -d : d);
+    DebugX::DrawPoint(p, {0, 1, 1, 1}, 0.25f, 0);
     return p;
 }
 

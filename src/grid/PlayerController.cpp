@@ -14,6 +14,7 @@
 #include "flow/LevelsGenerator.h"
 #include "grid/IObstacle.h"
 #include "input/InputController.h"
+#include "util/DebugX.h"
 
 // [SECTION] What the merge asks of the level, items and obstacles
 
@@ -145,6 +146,7 @@ void PlayerController::DetectMergeable() {
     if (!engine::Physics::SphereCast(ray, kCastRadius, hit, kCastLength,
                                      static_cast<int>(mergeablesLayer)))
         return;
+    DebugX::DrawPoint(hit.point, {0, 1, 0, 1}, 0.2f, 0);
     engine::GameObject* object = hit.gameObject();
     if (!object || object->IsDestroyed()) return;
 

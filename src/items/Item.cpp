@@ -265,8 +265,12 @@ void Item::TakeDamage(float amount) {
 }
 
 void Item::Meltable_OnMelted(Meltable& meltable, Item&) {
-    std::erase_if(currentMeltables,
-                  [&meltable](const engine::Ref<Meltable>& m) { return m.Get() == &meltable; });
+    const auto erased = std::erase_if(
+        currentMeltables, [&meltable](const engine::Ref<Meltable>& m) { return m.Get() == &meltable; });
+    // The glow follows the item while it melts something: its last meltable
+    // gone, it stops (and starts again at the next one).
+    if (erased > 0 && currentMeltables.empty())
+        if (VisualEffect* melt = LevelMeltPs()) melt->Stop();
 }
 
 void Item::OnDestroy() {

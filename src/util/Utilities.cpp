@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlBlit.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -28,7 +32,9 @@ int Fnv1a(std::string_view text) {
 }
 
 // Sorted bounds, so a reversed range clamps too (std::clamp needs lo <= hi).
-float ClampBetween(float v, float a, float b) { return std::clamp(v, std::min(a, b), std::max(a, b)); }
+float ClampBetween(float v, float a, float b) {
+    return std::clamp(v, std::min(a, b), std::max(a, b));
+}
 
 // Scaled to `max` only when longer; a zero vector stays zero.
 Vec2 ClampMagnitude(Vec2 v, float max) {
@@ -71,13 +77,13 @@ const int Utilities::hashMainTex = Fnv1a("_MainTex");
 
 // [SECTION] Value mapping
 
-float Utilities::Remap(float inputValue, float rangeInputMin, float rangeInputMax, float rangeOutputMin,
-                       float rangeOutputMax, bool clamp) {
+float Utilities::Remap(float inputValue, float rangeInputMin, float rangeInputMax,
+                       float rangeOutputMin, float rangeOutputMax, bool clamp) {
     float inputRange = rangeInputMax - rangeInputMin;
-    float result = inputRange != 0
-                       ? (inputValue - rangeInputMin) / inputRange * (rangeOutputMax - rangeOutputMin) +
-                             rangeOutputMin
-                       : rangeOutputMin;
+    float result = inputRange != 0 ? (inputValue - rangeInputMin) / inputRange *
+                                             (rangeOutputMax - rangeOutputMin) +
+                                         rangeOutputMin
+                                   : rangeOutputMin;
     return clamp ? ClampBetween(result, rangeOutputMin, rangeOutputMax) : result;
 }
 
@@ -88,7 +94,9 @@ float Utilities::Normalize(float currentValue, float min, float max, bool invers
     return inverse ? 1.0f - n : n;
 }
 
-float Utilities::Denormalize(float currentValue, float max, float min) { return (max - min) * currentValue + min; }
+float Utilities::Denormalize(float currentValue, float max, float min) {
+    return (max - min) * currentValue + min;
+}
 
 float Utilities::RoundToDecimalPlaces(float value, int digits) {
     double scale = std::pow(10.0, digits);
@@ -96,14 +104,16 @@ float Utilities::RoundToDecimalPlaces(float value, int digits) {
     if (!std::isfinite(x) || scale == 0) return value;
     double lower = std::floor(x);
     double fraction = x - lower;
-    double rounded = fraction > 0.5   ? lower + 1
-                     : fraction < 0.5 ? lower
+    double rounded = fraction > 0.5               ? lower + 1
+                     : fraction < 0.5             ? lower
                      : std::fmod(lower, 2.0) == 0 ? lower
                                                   : lower + 1;
     return static_cast<float>(rounded / scale);
 }
 
-std::int8_t Utilities::RoundToOne(float data) { return data > 0 ? 1 : data < 0 ? -1 : 0; }
+std::int8_t Utilities::RoundToOne(float data) {
+    return data > 0 ? 1 : data < 0 ? -1 : 0;
+}
 
 float Utilities::GetMin(std::span<const float> values) {
     if (values.empty()) return 0;
@@ -114,7 +124,9 @@ float Utilities::PingPongSmooth(float t, float length) {
     return (std::sin(engine::Time::time() * t) + length) * 0.5f;
 }
 
-int Utilities::RandomInvert() { return engine::Random::Value() < 0.5f ? -1 : 1; }
+int Utilities::RandomInvert() {
+    return engine::Random::Value() < 0.5f ? -1 : 1;
+}
 
 // [SECTION] Geometry
 
@@ -136,7 +148,9 @@ Vec3 Utilities::FindClosest(std::span<const Vec3> points, Vec3 target) {
 float Utilities::GetAngle(Vec2 direction, float correction) {
     return std::atan2(direction.y, direction.x) * kRad2Deg + correction;
 }
-float Utilities::GetAngle(Vec3 direction, float correction) { return GetAngle(Vec2(direction), correction); }
+float Utilities::GetAngle(Vec3 direction, float correction) {
+    return GetAngle(Vec2(direction), correction);
+}
 float Utilities::GetAngleYPlane(Vec3 direction, float correction) {
     return std::atan2(direction.z, direction.x) * kRad2Deg + correction;
 }
@@ -153,11 +167,12 @@ float Utilities::GetAngleCorrect(Vec3 direction, float correction) {
 
 void Utilities::RotateTowardsDirection(Rigidbody2D& rigidbody2d, Vec2 direction, float smoothing,
                                        float angleCorrection) {
-    RotateTowardsAngle(rigidbody2d, std::atan2(direction.y, direction.x) * kRad2Deg + angleCorrection, smoothing);
+    RotateTowardsAngle(
+        rigidbody2d, std::atan2(direction.y, direction.x) * kRad2Deg + angleCorrection, smoothing);
 }
 
-void Utilities::RotateTowardsDirectionCorrect(Rigidbody2D& rigidbody2d, Vec2 direction, float smoothing,
-                                              float angleCorrection) {
+void Utilities::RotateTowardsDirectionCorrect(Rigidbody2D& rigidbody2d, Vec2 direction,
+                                              float smoothing, float angleCorrection) {
     RotateTowardsAngle(rigidbody2d, GetAngleCorrect(direction, angleCorrection), smoothing);
 }
 
@@ -203,7 +218,9 @@ Vec3 Utilities::RandomAround(Vec3 center, float minDist, float maxDist) {
     return center + engine::math::Euler({0, 0, angle}) * engine::math::kUp * distance;
 }
 
-float Utilities::GetRadius(const CircleCollider2D& collider) { return collider.radius * collider.localScale.z; }
+float Utilities::GetRadius(const CircleCollider2D& collider) {
+    return collider.radius * collider.localScale.z;
+}
 
 Vec2 Utilities::GetCameraPlane(const engine::Camera& camera, float depth) {
     float height = 2.0f * std::abs(camera.transform().position().z - depth) *
@@ -213,7 +230,8 @@ Vec2 Utilities::GetCameraPlane(const engine::Camera& camera, float depth) {
 
 float Utilities::CameraWidthInWorldSpace(const engine::Camera& camera, float cameraPositionZ) {
     float depth = std::abs(cameraPositionZ);
-    return camera.ViewportToWorldPoint({1, 1, depth}).x - camera.ViewportToWorldPoint({0, 0, depth}).x;
+    return camera.ViewportToWorldPoint({1, 1, depth}).x -
+           camera.ViewportToWorldPoint({0, 0, depth}).x;
 }
 
 bool Utilities::FindIfVisibleInMainCamera(const engine::Camera& camera, Vec3 point) {
@@ -242,7 +260,9 @@ Color32 Utilities::ToColor32(const engine::Color& color) {
 }
 
 bool Utilities::IsColorsApproximatelyEqual(Color32 a, Color32 b, std::uint8_t approx) {
-    auto near = [approx](std::uint8_t p, std::uint8_t q) { return std::abs(int(p) - int(q)) < int(approx); };
+    auto near = [approx](std::uint8_t p, std::uint8_t q) {
+        return std::abs(int(p) - int(q)) < int(approx);
+    };
     return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b) && near(a.a, b.a);
 }
 
@@ -255,16 +275,23 @@ float Utilities::RandomBelowOne() {
 
 // [SECTION] Formatting and dates
 
-std::string Utilities::SecondsIntToTimeString(int secs) {
-    long long s = secs;  // so -INT_MIN's digits fit
-    if (s >= 3600 || s <= -3600) return D2(s / 3600) + ":" + D2(s % 3600 / 60) + ":" + D2(s % 60);
+namespace {
+// In long long so that -INT_MIN's digits fit.
+std::string TimeText(long long s) {
+    if (s < 0) return "-" + TimeText(-s);
+    if (s >= 3600) return D2(s / 3600) + ":" + D2(s % 3600 / 60) + ":" + D2(s % 60);
     return D2(s / 60) + ":" + D2(s % 60);
+}
+}  // namespace
+
+std::string Utilities::SecondsIntToTimeString(int secs) {
+    return TimeText(secs);
 }
 
 std::string Utilities::GetTranslatedValueWithAbreviation(std::uint64_t value) {
     int n = 0;
     for (std::uint64_t v = value; v != 0; v /= 10) ++n;
-    int e = n % 3 == 0 ? n - 3 : n - n % 3;
+    int e = std::min(n % 3 == 0 ? n - 3 : n - n % 3, 12);
     const char* suffix = e == 3 ? "k" : e == 6 ? "m" : e == 9 ? "b" : e == 12 ? "t" : "";
     // Up to three digits the quotient is the value itself, a whole number.
     if (e <= 0) return std::to_string(value) + suffix;
@@ -310,7 +337,8 @@ bool Digits(std::string_view text, std::size_t pos, std::size_t count, int& out)
     return true;
 }
 
-std::optional<Utilities::DateTime> Compose(int y, int mo, int d, int h, int mi, int s, long long ticks) {
+std::optional<Utilities::DateTime> Compose(int y, int mo, int d, int h, int mi, int s,
+                                           long long ticks) {
     using namespace std::chrono;
     year_month_day ymd{year(y), month(unsigned(mo)), day(unsigned(d))};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
@@ -321,19 +349,20 @@ std::optional<Utilities::DateTime> Compose(int y, int mo, int d, int h, int mi, 
 std::optional<Utilities::DateTime> ParseRoundTrip(std::string_view t) {
     // yyyy-MM-ddTHH:mm:ss.fffffff then "", "Z" or "+hh:mm" / "-hh:mm".
     int y, mo, d, h, mi, s, fHigh, fLow;
-    if (t.size() < 27 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||
-        t[19] != '.')
+    if (t.size() < 27 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
+        t[16] != ':' || t[19] != '.')
         return std::nullopt;
-    if (!Digits(t, 0, 4, y) || !Digits(t, 5, 2, mo) || !Digits(t, 8, 2, d) || !Digits(t, 11, 2, h) ||
-        !Digits(t, 14, 2, mi) || !Digits(t, 17, 2, s) || !Digits(t, 20, 4, fHigh) || !Digits(t, 24, 3, fLow))
+    if (!Digits(t, 0, 4, y) || !Digits(t, 5, 2, mo) || !Digits(t, 8, 2, d) ||
+        !Digits(t, 11, 2, h) || !Digits(t, 14, 2, mi) || !Digits(t, 17, 2, s) ||
+        !Digits(t, 20, 4, fHigh) || !Digits(t, 24, 3, fLow))
         return std::nullopt;
     auto tp = Compose(y, mo, d, h, mi, s, fHigh * 1000LL + fLow);
     if (!tp) return std::nullopt;
     std::string_view zone = t.substr(27);
     if (zone.empty() || zone == "Z") return tp;
     int oh, om;
-    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' || !Digits(zone, 1, 2, oh) ||
-        !Digits(zone, 4, 2, om) || oh > 14 || om > 59)
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' ||
+        !Digits(zone, 1, 2, oh) || !Digits(zone, 4, 2, om) || oh > 14 || om > 59)
         return std::nullopt;
     auto offset = std::chrono::hours(oh) + std::chrono::minutes(om);
     return zone[0] == '+' ? *tp - offset : *tp + offset;
@@ -344,8 +373,7 @@ std::optional<Utilities::DateTime> ParseRoundTrip(std::string_view t) {
 std::optional<Utilities::DateTime> Utilities::DateTimeFromInvariantString(std::string_view text) {
     if (text.empty()) return std::nullopt;
     auto parsed = ParseRoundTrip(text);
-    if (!parsed)
-        engine::Log::Warning("util", "Not a round-trip date and time: \"{0}\"", text);
+    if (!parsed) engine::Log::Warning("util", "Not a round-trip date and time: \"{0}\"", text);
     return parsed;
 }
 
@@ -358,8 +386,8 @@ std::optional<Utilities::DateTime> Utilities::ParseHttpDate(std::string_view t) 
         t[19] != ':' || t[22] != ':' || t.substr(25) != " GMT")
         return std::nullopt;
     int d, y, h, mi, s;
-    if (!Digits(t, 5, 2, d) || !Digits(t, 12, 4, y) || !Digits(t, 17, 2, h) || !Digits(t, 20, 2, mi) ||
-        !Digits(t, 23, 2, s))
+    if (!Digits(t, 5, 2, d) || !Digits(t, 12, 4, y) || !Digits(t, 17, 2, h) ||
+        !Digits(t, 20, 2, mi) || !Digits(t, 23, 2, s))
         return std::nullopt;
     auto month = std::find(std::begin(kMonths), std::end(kMonths), t.substr(8, 3));
     auto weekday = std::find(std::begin(kDays), std::end(kDays), t.substr(0, 3));
@@ -374,27 +402,126 @@ std::optional<Utilities::DateTime> Utilities::ParseHttpDate(std::string_view t) 
 // [SECTION] Scene and UI helpers
 
 namespace {
-Vec2 SnapOffset(const engine::Transform& scrollView, const engine::Transform& content,
+
+// Both axes of the snap, unclamped, as the content's anchored position: it
+// moves by what lies between the target and the view's origin, measured in
+// the content's parent space (with the content anchored at the view's origin,
+// that is content position minus target position in the view's space).
+Vec2 SnapOffset(const engine::ScrollRect& view, const engine::RectTransform& content,
                 const engine::Transform& target) {
-    Vec3 offset = scrollView.InverseTransformPoint(content.position()) -
-                  scrollView.InverseTransformPoint(target.position());
-    return {offset.x, offset.y};
+    using engine::RectTransform;
+    const engine::Transform* parent = content.transform().parent();
+    engine::Mat4 fromScreen =
+        parent ? glm::inverse(RectTransform::LayoutOf(parent->gameObject()).toScreen)
+               : engine::Mat4(1);
+    auto at = [&](const engine::GameObject& go) {
+        return Vec2(fromScreen * RectTransform::LayoutOf(go).toScreen * engine::Vec4(0, 0, 0, 1));
+    };
+    return content.GetAnchoredPosition() + at(view.gameObject()) - at(target.gameObject());
 }
+
+enum SnapAxes : unsigned { kSnapX = 1, kSnapY = 2 };
+
+// A snap's axes stay where they are when the content has nothing hidden on
+// them; otherwise the normalized position the target would give is clamped
+// into [0, 1]. The normalized position is linear in the anchored position, so
+// probing the wanted position itself gives the slope (a long step, so float
+// rounding stays small).
+Vec2 ClampSnap(engine::ScrollRect& view, engine::RectTransform& content, Vec2 wanted) {
+    Vec2 now = content.GetAnchoredPosition();
+    Vec2 n0 = view.normalizedPosition();
+    content.SetAnchoredPosition(wanted);
+    Vec2 n1 = view.normalizedPosition();
+    content.SetAnchoredPosition(now);
+    Vec2 out = now;
+    for (int a = 0; a < 2; ++a) {
+        if (n1[a] == n0[a]) continue;  // fits the view, or already there
+        if (n1[a] >= 0 && n1[a] <= 1) {
+            out[a] = wanted[a];
+            continue;
+        }
+        float slope = (n1[a] - n0[a]) / (wanted[a] - now[a]);  // per unit of anchored position
+        out[a] = now[a] + (std::clamp(n1[a], 0.0f, 1.0f) - n0[a]) / slope;
+    }
+    return out;
+}
+
+void SnapAxesNow(engine::ScrollRect& view, const engine::Transform& target, unsigned axes) {
+    engine::Tween::Kill(engine::TweenId(view));
+    engine::RectTransform* content = view.content.Get();
+    if (!content) return;
+    Vec2 to = Utilities::SnapPosition(view, target);
+    Vec2 p = content->GetAnchoredPosition();
+    if (axes & kSnapX) p.x = to.x;
+    if (axes & kSnapY) p.y = to.y;
+    content->SetAnchoredPosition(p);
+}
+
+engine::Sequence SnapAxisAnimated(engine::ScrollRect& view, const engine::Transform& target,
+                                  float duration, engine::Ease easing, int axis) {
+    engine::Tween::Kill(engine::TweenId(view));
+    engine::Sequence sequence = engine::Tween::Sequence();
+    engine::RectTransform* content = view.content.Get();
+    if (!content) return sequence;
+    float to = Utilities::SnapPosition(view, target)[axis];
+    engine::Ref<engine::ScrollRect> viewRef(view);
+    engine::Tween move = engine::Tween::To<float>(
+        *content, [content, axis] { return content->GetAnchoredPosition()[axis]; },
+        [content, axis](float v) {
+            Vec2 p = content->GetAnchoredPosition();
+            p[axis] = v;
+            content->SetAnchoredPosition(p);
+        },
+        to, duration);
+    move.SetEase(easing).OnUpdate([viewRef, axis] {
+        engine::ScrollRect* v = viewRef.Get();
+        if (!v) return;
+        // A little slack: the clamped end lies on the edge itself.
+        constexpr float kSlack = 1e-3f;
+        float n = v->normalizedPosition()[axis];
+        if (n < -kSlack || n > 1 + kSlack) engine::Tween::Kill(engine::TweenId(*v));
+    });
+    sequence.Append(move).SetId(engine::TweenId(view)).SetTarget(view).SetUpdate(true);
+    return sequence;
+}
+
 }  // namespace
 
-Vec2 Utilities::SnapNow(const engine::Transform& scrollView, const engine::Transform& content,
-                        const engine::Transform& target) {
-    return SnapOffset(scrollView, content, target);
+Vec2 Utilities::SnapPosition(engine::ScrollRect& scrollView, const engine::Transform& target) {
+    engine::RectTransform* content = scrollView.content.Get();
+    if (!content) return Vec2(0);
+    Vec2 wanted = SnapOffset(scrollView, *content, target);
+    return ClampSnap(scrollView, *content, wanted);
 }
 
-Vec2 Utilities::SnapVerticallyNow(const engine::Transform& scrollView, const engine::Transform& content,
-                                  const engine::Transform& target) {
-    return {0, SnapOffset(scrollView, content, target).y};
+void Utilities::SnapNow(engine::ScrollRect& scrollView, const engine::Transform& target) {
+    SnapAxesNow(scrollView, target, kSnapX | kSnapY);
 }
 
-Vec2 Utilities::SnapHorizontallyNow(const engine::Transform& scrollView, const engine::Transform& content,
+void Utilities::SnapVerticallyNow(engine::ScrollRect& scrollView, const engine::Transform& target) {
+    SnapAxesNow(scrollView, target, kSnapY);
+}
+
+void Utilities::SnapHorizontallyNow(engine::ScrollRect& scrollView,
                                     const engine::Transform& target) {
-    return {SnapOffset(scrollView, content, target).x, 0};
+    SnapAxesNow(scrollView, target, kSnapX);
+}
+
+engine::Sequence Utilities::SnapVerticallyAnimated(engine::ScrollRect& scrollView,
+                                                   const engine::Transform& target, float duration,
+                                                   engine::Ease easing) {
+    return SnapAxisAnimated(scrollView, target, duration, easing, 1);
+}
+
+engine::Sequence Utilities::SnapHorizontallyAnimated(engine::ScrollRect& scrollView,
+                                                     const engine::Transform& target,
+                                                     float duration, engine::Ease easing) {
+    return SnapAxisAnimated(scrollView, target, duration, easing, 0);
+}
+
+bool Utilities::CustomGraphicsBlit(const engine::Texture& source, engine::Texture& dest,
+                                   const engine::Material& fxMaterial, int passNr) {
+    return engine::GlBlit::Blit(source, dest, fxMaterial, passNr);
 }
 
 void Utilities::Play(engine::ParticleSystem& particleSystem, Vec3 worldPosition) {

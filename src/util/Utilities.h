@@ -15,6 +15,7 @@
 //   [SECTION] Random choice and containers
 //   [SECTION] Formatting and dates
 //   [SECTION] Network time
+//   [SECTION] Serialization
 //   [SECTION] Scene and UI helpers
 #pragma once
 
@@ -39,11 +40,17 @@
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "engine/tween/Tween.h"
+#include "save/SaveDictionary.h"
+#include "save/nrbf/Codec.h"
 #include "util/IRandom.h"
 
 namespace engine {
 class Camera;
 class ParticleSystem;
+class ScrollRect;
+class Texture;
+class Material;
 }  // namespace engine
 
 // The engine's physics is 3D only; these carry what the 2D helpers read.
@@ -59,8 +66,9 @@ struct CircleCollider2D {
 template <class Range>
 concept UtilitiesObjectRange = requires(const Range& r) {
     std::begin(r);
-    requires std::is_pointer_v<std::remove_cvref_t<decltype(*std::begin(r))>> ||
-                 requires { (*std::begin(r)).Get(); };
+    requires std::is_pointer_v<std::remove_cvref_t<decltype(*std::begin(r))>> || requires {
+        (*std::begin(r)).Get();
+    };
 };
 
 // A colour with 8-bit channels, as colours are compared.
@@ -127,8 +135,8 @@ public:
     static float GetAngleCorrect(engine::Vec3 direction, float correction);
     // Turn the body a share (smoothing × 50 × frame delta, at most all) of the
     // shortest way towards the direction's angle.
-    static void RotateTowardsDirection(Rigidbody2D& rigidbody2d, engine::Vec2 direction, float smoothing,
-                                       float angleCorrection);
+    static void RotateTowardsDirection(Rigidbody2D& rigidbody2d, engine::Vec2 direction,
+                                       float smoothing, float angleCorrection);
     static void RotateTowardsDirectionCorrect(Rigidbody2D& rigidbody2d, engine::Vec2 direction,
                                               float smoothing, float angleCorrection);
     static float FindInWhichSideVectorIs(engine::Vec2 baseVector, engine::Vec2 targetVector);
@@ -136,8 +144,8 @@ public:
     static engine::Vec2 GetPerpendicular(engine::Vec2 from, engine::Vec2 to, float side);
     static engine::Vec2 DefineRectanglePoint(engine::Vec2 from, engine::Vec2 to, float magnitude,
                                              float fromMargin);
-    static engine::Vec2 GetBezierPoint(engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2, engine::Vec2 p3,
-                                       float t);
+    static engine::Vec2 GetBezierPoint(engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 p2,
+                                       engine::Vec2 p3, float t);
     // In (-1, 3); 0 for the zero vector.
     static float GetPseudoAngle(engine::Vec2 position);
     static engine::Vec2 GetRandomPointOnCircle(engine::Vec2 center, float radius, float angle);
@@ -158,12 +166,14 @@ public:
     static void ChangeAlpha(engine::Color& color, float targetAlpha) { color.a = targetAlpha; }
     static void ChangeAlpha(engine::Color& color, float targetAlpha, float t);
     template <class Graphic>
-        requires std::same_as<std::remove_cvref_t<decltype(std::declval<Graphic&>().color)>, engine::Color>
+    requires std::same_as<std::remove_cvref_t<decltype(std::declval<Graphic&>().color)>,
+                          engine::Color>
     static void ChangeAlpha(Graphic& graphic, float targetAlpha) {
         ChangeAlpha(graphic.color, targetAlpha);
     }
     template <class Graphic>
-        requires std::same_as<std::remove_cvref_t<decltype(std::declval<Graphic&>().color)>, engine::Color>
+    requires std::same_as<std::remove_cvref_t<decltype(std::declval<Graphic&>().color)>,
+                          engine::Color>
     static void ChangeAlpha(Graphic& graphic, float targetAlpha, float t) {
         ChangeAlpha(graphic.color, targetAlpha, t);
     }
@@ -175,7 +185,8 @@ public:
     }
     // Each channel differs by less than `approx`.
     static bool IsColorsApproximatelyEqual(Color32 a, Color32 b, std::uint8_t approx);
-    static bool IsColorsApproximatelyEqual(const engine::Color& a, const engine::Color& b, std::uint8_t approx) {
+    static bool IsColorsApproximatelyEqual(const engine::Color& a, const engine::Color& b,
+                                           std::uint8_t approx) {
         return IsColorsApproximatelyEqual(ToColor32(a), ToColor32(b), approx);
     }
 
@@ -220,8 +231,7 @@ public:
         return Merge(std::span<const Map>(dictionaries));
     }
     template <class Map, class... More>
-        requires(std::same_as<Map, More> && ...)
-    static Map Merge(const Map& first, const More&... more) {
+    requires(std::same_as<Map, More>&&...) static Map Merge(const Map& first, const More&... more) {
         Map out;
         for (const Map* d : {&first, &more...})
             for (const auto& [key, value] : *d) out.insert_or_assign(key, value);
@@ -237,7 +247,10 @@ public:
     }
 
     // [SECTION] Formatting and dates
+    // Negative times read as "-" and the text of their absolute value.
     static std::string SecondsIntToTimeString(int secs);
+    // In integer arithmetic, so no digit is lost to rounding; thousands of
+    // trillions stay in "t" ("1000t").
     static std::string GetTranslatedValueWithAbreviation(std::uint64_t value);
     // "2026-12-22T23:05:00.1234567Z": the round-trip form, always universal time.
     static std::string InvariantStringFromDateTime(DateTime dateTime);
@@ -274,16 +287,41 @@ public:
     // How long one request may take in all.
     static constexpr long kNetworkTimeoutMs = 5000;
 
+    // [SECTION] Serialization
+    // Bytes become values only through the save file's codec: the one object
+    // graph it knows (a dictionary of string keys and plain values) in the
+    // binary remoting format, decoded under its limits on records, string
+    // lengths and nesting. There is no general object-graph reader: a type
+    // named in the bytes is never loaded or built. Malformed bytes raise the
+    // codec's DecodeError (offset and record) to the caller.
+    static std::vector<std::uint8_t> ObjectToByteArray(
+        const Brindlex::StowVault::SaveDictionary& obj);
+    static Brindlex::StowVault::SaveDictionary ByteArrayToObject(
+        std::span<const std::uint8_t> bytes,
+        const Brindlex::StowVault::nrbf::DecodeLimits& limits = {});
+
     // [SECTION] Scene and UI helpers
-    // The anchored position that lines the target up with the scroll view's
-    // origin: content position minus target position, both in the scroll
-    // view's local space. The vertical form keeps only y, the horizontal only x.
-    static engine::Vec2 SnapNow(const engine::Transform& scrollView, const engine::Transform& content,
-                                const engine::Transform& target);
-    static engine::Vec2 SnapVerticallyNow(const engine::Transform& scrollView, const engine::Transform& content,
-                                          const engine::Transform& target);
-    static engine::Vec2 SnapHorizontallyNow(const engine::Transform& scrollView,
-                                            const engine::Transform& content, const engine::Transform& target);
+    // Scroll snapping moves the content's anchored position so that `target`
+    // lines up with the scroll view's origin: content position minus target
+    // position, both in the scroll view's local space. Each form first kills
+    // a running snap of that view (its tweens have the view as id), changes
+    // only its own axes and clamps them into the range the content can
+    // scroll (an axis whose content fits the view does not move). The
+    // animated forms tween that axis over `duration` on unscaled time and
+    // stop when the view's normalized position leaves [0, 1].
+    static void SnapNow(engine::ScrollRect& scrollView, const engine::Transform& target);
+    static void SnapVerticallyNow(engine::ScrollRect& scrollView, const engine::Transform& target);
+    static void SnapHorizontallyNow(engine::ScrollRect& scrollView,
+                                    const engine::Transform& target);
+    static engine::Sequence SnapVerticallyAnimated(engine::ScrollRect& scrollView,
+                                                   const engine::Transform& target, float duration,
+                                                   engine::Ease easing);
+    static engine::Sequence SnapHorizontallyAnimated(engine::ScrollRect& scrollView,
+                                                     const engine::Transform& target,
+                                                     float duration, engine::Ease easing);
+    // Where a snap to `target` puts the content (both axes, clamped).
+    static engine::Vec2 SnapPosition(engine::ScrollRect& scrollView,
+                                     const engine::Transform& target);
     // Every shared material slot of the renderer becomes `material`.
     template <class MeshRenderer, class Material>
     static void SetMaterial(MeshRenderer& meshRenderer, Material* material) {
@@ -291,6 +329,11 @@ public:
     }
     // Moves the system to the point, then plays it.
     static void Play(engine::ParticleSystem& particleSystem, engine::Vec3 worldPosition);
+    // One full-target quad into `dest` with `source` as the effect's
+    // "_MainTex", through pass `passNr` of the renderer's blit (GlBlit.h);
+    // false, dest untouched, without a GL context or for an unknown pass.
+    static bool CustomGraphicsBlit(const engine::Texture& source, engine::Texture& dest,
+                                   const engine::Material& fxMaterial, int passNr);
 
 private:
     template <class P>
@@ -343,7 +386,8 @@ auto Utilities::FindClosest(const Range& objects, engine::Vec3 target) {
 template <UtilitiesObjectRange Range>
 auto Utilities::ReturnRandom(const Range& items) {
     using Ptr = decltype(Pointer(*std::begin(items)));
-    static_assert(std::is_convertible_v<Ptr, const IRandom*>, "ReturnRandom chooses among IRandom entries");
+    static_assert(std::is_convertible_v<Ptr, const IRandom*>,
+                  "ReturnRandom chooses among IRandom entries");
     Ptr last = nullptr;
     float sum = 0;
     for (const auto& entry : items)

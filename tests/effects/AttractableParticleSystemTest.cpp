@@ -81,12 +81,39 @@ TEST_F(AttractableParticleSystemTest, TheAttractorSwitchesOnOnlyAfterTheDelay) {
     EXPECT_TRUE(attractor->activeSelf());
 }
 
-TEST_F(AttractableParticleSystemTest, ASecondBurstDoesNotCancelTheFirstOnesSwitchOn) {
+TEST_F(AttractableParticleSystemTest, EachBurstRestartsTheSwitchOn) {
     AttractableParticleSystem& a = Make(false);
     InFrame([&] { a.PlayMultiple(0.5f, {1, 1}); });
     InFrame([&] { a.PlayMultiple(1.0f, {1, 1}); });
     scene.Step(kFrame);
-    EXPECT_TRUE(attractor->activeSelf()) << "the first delay has passed";
+    EXPECT_FALSE(attractor->activeSelf()) << "the first delay has passed, the second has not";
+    Frames(2);
+    EXPECT_FALSE(attractor->activeSelf());
+    scene.Step(kFrame);
+    EXPECT_TRUE(attractor->activeSelf()) << "a second after the second burst";
+}
+
+TEST_F(AttractableParticleSystemTest, AnAttractorReplacedBetweenBurstsIsNotLeftOff) {
+    AttractableParticleSystem& a = Make(false);
+    engine::GameObject* first = attractor;
+    InFrame([&] { a.PlayMultiple(1.0f, {1, 1}); });
+    EXPECT_FALSE(first->activeSelf());
+    engine::GameObject& second = scene.CreateGameObject("Pull 2");
+    a.attractor = &second.transform();
+    InFrame([&] { a.PlayMultiple(1.0f, {1, 1}); });
+    EXPECT_TRUE(first->activeSelf());
+    EXPECT_FALSE(second.activeSelf());
+    Frames(4);
+    EXPECT_TRUE(second.activeSelf());
+}
+
+TEST_F(AttractableParticleSystemTest, AnAuthoredSystemNeedsAnEmissionBurst) {
+    AttractableParticleSystem& a = Make(false);
+    Live(a.ps).bursts.clear();
+    EXPECT_EQ(a.Validate(), std::vector<std::string>{
+                                "Coins: ps: no emission burst; each call sets the first burst's count"});
+    Live(a.ps).bursts.push_back(engine::ParticleBurst{0, 5, 1, 0.01f});
+    EXPECT_TRUE(a.Validate().empty());
 }
 
 TEST_F(AttractableParticleSystemTest, PlacesOfSystemAndAttractorForEachForm) {

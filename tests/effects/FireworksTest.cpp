@@ -123,6 +123,43 @@ TEST_F(FireworksTest, CountZeroFiresUntilStoppedAndStopNowClearsTheParticles) {
     EXPECT_EQ(Live(f.fireworksPS).particleCount(), 0);
 }
 
+// With no pause between bursts and no end, each pass still waits for the next
+// frame: the show fires once a frame instead of hanging the one it starts in.
+TEST_F(FireworksTest, AZeroDelayFiresOnceAFrameAndNeverHangsAFrame) {
+    for (bool world : {false, true}) {
+        SCOPED_TRACE(world ? "world" : "on screen");
+        Fireworks& f = MakeFireworks(0, 0.0f);
+        InFrame([&] { world ? f.StartFireworksWorld() : f.StartFireworks(); });
+        EXPECT_EQ(Live(f.fireworksPS).particleCount(), 1);
+        Frames(5);
+        EXPECT_EQ(Live(f.fireworksPS).particleCount(), 6);
+        f.StopFireworksNow();
+        scene.Destroy(f.gameObject());
+        scene.Step(0);
+    }
+}
+
+TEST_F(FireworksTest, ANegativeCountFiresNothing) {
+    Fireworks& f = MakeFireworks(-3, 0.25f);
+    engine::LogCapture log;
+    InFrame([&] {
+        f.StartFireworks();
+        f.StartFireworksWorld();
+    });
+    Frames(4);
+    EXPECT_EQ(Live(f.fireworksPS).particleCount(), 0);
+    EXPECT_FALSE(f.IsOnScreenShowRunning());
+    EXPECT_EQ(log.Count("count -3 is negative; no bursts"), 2u);
+}
+
+TEST_F(FireworksTest, AuthoredFireworksNeedTheirCamera) {
+    Fireworks& f = MakeFireworks(3);
+    EXPECT_TRUE(f.Validate().empty());
+    f.camera = nullptr;
+    EXPECT_EQ(f.Validate(), std::vector<std::string>{
+                                "Fireworks: camera: missing; on-screen bursts are placed through it"});
+}
+
 TEST_F(FireworksTest, StartingAgainRestartsTheOnScreenShow) {
     Fireworks& f = MakeFireworks(2, 0.5f);
     InFrame([&] { f.StartFireworks(); });

@@ -76,21 +76,47 @@ TEST_F(VibrationControllerTest, EachTriggerPlaysItsPresetAndStartsTheThrottle) {
     }
 }
 
-TEST_F(VibrationControllerTest, OneThrottleSilencesEveryKindUntilTheDelayIsCounted) {
+TEST_F(VibrationControllerTest, OneThrottleSilencesTheIncidentalKindsUntilTheDelayIsCounted) {
     Game game;
     game.V().TriggerMediumImpact();
-    game.V().TriggerHeavyImpact();  // same moment: a burst gives one bump
+    game.V().TriggerLightImpact();  // same moment: a burst gives one bump
+    game.V().TriggerSelection();
     EXPECT_EQ(Patterns(), std::vector<HapticPattern>{HapticPattern::Medium});
 
     // 0.025 s frames: after one the throttle still holds, after two exactly
     // the delay has been counted and the next vibration plays.
     game.Frames(1, 0.025f);
-    game.V().TriggerFailure();
+    game.V().TriggerLightImpact();
     EXPECT_EQ(Played().size(), 1u);
     game.Frames(1, 0.025f);
-    game.V().TriggerFailure();
+    game.V().TriggerLightImpact();
     EXPECT_EQ(Patterns(),
-              (std::vector<HapticPattern>{HapticPattern::Medium, HapticPattern::Failure}));
+              (std::vector<HapticPattern>{HapticPattern::Medium, HapticPattern::Light}));
+}
+
+TEST_F(VibrationControllerTest, HeavyAndFailureIgnoreTheThrottleAndRestartIt) {
+    struct Case {
+        const char* name;
+        void (VibrationController::*trigger)();
+        HapticPattern pattern;
+    };
+    for (Case c :
+         {Case{"heavy impact", &VibrationController::TriggerHeavyImpact, HapticPattern::Heavy},
+          Case{"failure", &VibrationController::TriggerFailure, HapticPattern::Failure}}) {
+        SCOPED_TRACE(c.name);
+        Game game;
+        engine::platform::Haptics::Device().ClearPlayed();
+        game.V().TriggerMediumImpact();  // a melt just before the finish
+        game.Frames(1, 0.025f);
+        (game.V().*c.trigger)();
+        EXPECT_EQ(Patterns(), (std::vector<HapticPattern>{HapticPattern::Medium, c.pattern}));
+        EXPECT_FLOAT_EQ(game.V().currentDelay, game.V().delay);  // restarted
+        game.Frames(1, 0.025f);
+        game.V().TriggerLightImpact();  // 0.025 s after it: still throttled
+        (game.V().*c.trigger)();        // and the same meaningful kind again plays
+        EXPECT_EQ(Patterns(),
+                  (std::vector<HapticPattern>{HapticPattern::Medium, c.pattern, c.pattern}));
+    }
 }
 
 TEST_F(VibrationControllerTest, NoSavedValueMeansOnAndTheSettingsShowOn) {

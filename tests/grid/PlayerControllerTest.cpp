@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/Debug.h"
+#include "engine/render/RenderQueue.h"
+
 #include "engine/core/Log.h"
 #include "grid/MergeFixture.h"
 
@@ -142,6 +145,29 @@ TEST_F(PlayerControllerTest, PassingOverAnItemAgainAddsItOnceAndPulsesItWhileThe
     Seconds(0.4f);
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0]->GetComponent<TestItem>()->level, 5);
+}
+
+TEST_F(PlayerControllerTest, InDevelopmentViewsTheCastMarksItsHitPointForOneFrame) {
+    PlaceItem(0, 2);
+    Frame();
+    engine::Debug::SetDevelopmentViews(true);
+    Press(ScreenAt(CellPoint(0)));
+    Hold(ScreenAt(CellPoint(0)));  // the cast runs while the pointer is held
+    engine::RenderQueue queue;
+    engine::Debug::Collect(queue, 1);
+    engine::Debug::SetDevelopmentViews(false);
+    int green = 0;
+    engine::Vec3 top{0};
+    for (const auto& drawn : queue.lines)
+        if (drawn.color == engine::Color(0, 1, 0, 1)) {
+            if (green == 0) top = drawn.points.at(0);  // the up point of the first axis
+            ++green;
+        }
+    EXPECT_EQ(green, 15);
+    // 0.2 above where the cast met the item, which sits on the cell.
+    EXPECT_NEAR(top.x, CellPoint(0).x, 0.6f);
+    EXPECT_NEAR(top.y, CellPoint(0).y + 0.2f, 0.6f);
+    EXPECT_EQ(engine::Debug::pendingCount(), 0u) << "one frame only";
 }
 
 // [SECTION] Presses that start no drag

@@ -176,6 +176,24 @@ TEST_F(ItemTest, TheMeltEffectAttachesWhenTheMeltListGoesFromEmptyToOne) {
     EXPECT_EQ(Played(Live(meltPs)).size(), 2u);
 }
 
+TEST_F(ItemTest, TheMeltEffectStopsWhenTheLastMeltableHasMelted) {
+    MakeBlock(Kind::Meltable, 8, 1, "Ice 1");
+    MakeBlock(Kind::Meltable, 7.6f, 1, "Ice 2");
+    MakeBlock(Kind::Meltable, 4, 1, "Ice 3");
+    Axe& axe = Faller(10, {0, 10, 0});
+    axe.StartFall();
+    std::vector<std::string> following;  // after each melt: is the glow still on the item?
+    Meltable::OnMelted.Subscribe([&](Meltable& m, Item&) {
+        following.push_back(m.gameObject().name + (meltPs->target ? " on" : " off"));
+    });
+    ASSERT_TRUE(RunUntil([&] { return axe.CurrentState() == Item::State::OnFinish; }));
+    // Ice 2 still melted when Ice 1 was done; after Ice 2 and after Ice 3
+    // nothing was left to melt.
+    EXPECT_EQ(following, (std::vector<std::string>{"Ice 1 on", "Ice 2 off", "Ice 3 off"}));
+    EXPECT_FALSE(meltPs->target);
+    EXPECT_EQ(Played(Live(meltPs)).size(), 2u);  // it came back for Ice 3
+}
+
 TEST_F(ItemTest, EnteringTheSameMeltableTwiceCostsTwiceAndListsItOnce) {
     Axe& axe = Faller(10, {0, 20, 0});
     Meltable& ice = static_cast<Meltable&>(MakeBlock(Kind::Meltable, 10, 3, "Ice"));

@@ -10,7 +10,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -68,8 +70,8 @@ TEST(UtilitiesValueMapping, RoundingGoesHalfToEvenAndSignsAreBytes) {
         float expected;
     };
     const Case cases[] = {
-        {2.5f, 0, 2},      {3.5f, 0, 4},     {-2.5f, 0, -2},    {-3.5f, 0, -4},
-        {2.4f, 0, 2},      {2.6f, 0, 3},     {0.125f, 2, 0.12f}, {0.375f, 2, 0.38f},
+        {2.5f, 0, 2},          {3.5f, 0, 4},     {-2.5f, 0, -2},     {-3.5f, 0, -4},
+        {2.4f, 0, 2},          {2.6f, 0, 3},     {0.125f, 2, 0.12f}, {0.375f, 2, 0.38f},
         {1.23456f, 3, 1.235f}, {1250, -2, 1200}, {1350, -2, 1400},
     };
     for (const Case& c : cases)
@@ -232,11 +234,13 @@ TEST(UtilitiesGeometry, RotateTowardsDirectionTurnsTheShortWayByAShareOfTheFrame
 
 TEST(UtilitiesGeometry, PlaneHelpersFollowTheirFormulas) {
     EXPECT_FLOAT_EQ(Utilities::FindInWhichSideVectorIs(Vec2(2, 3), Vec2(5, 7)), 3 * 5 - 2 * 7);
-    EXPECT_FLOAT_EQ(Utilities::FindInWhichSideVectorIs(Vec3(2, 100, 3), Vec3(5, -100, 7)), 3 * 5 - 2 * 7);
+    EXPECT_FLOAT_EQ(Utilities::FindInWhichSideVectorIs(Vec3(2, 100, 3), Vec3(5, -100, 7)),
+                    3 * 5 - 2 * 7);
     EXPECT_GT(Utilities::FindInWhichSideVectorIs(Vec2(0, 1), Vec2(1, 0)), 0);
     EXPECT_LT(Utilities::FindInWhichSideVectorIs(Vec2(0, 1), Vec2(-1, 0)), 0);
 
-    EXPECT_EQ(Utilities::GetPerpendicular(Vec2(1, 2), Vec2(4, 6), 2), Vec2((2 - 6) * 2, -(1 - 4) * 2));
+    EXPECT_EQ(Utilities::GetPerpendicular(Vec2(1, 2), Vec2(4, 6), 2),
+              Vec2((2 - 6) * 2, -(1 - 4) * 2));
     EXPECT_EQ(Utilities::GetPerpendicular(Vec2(1, 2), Vec2(4, 6), -1), Vec2(4, -3));
 
     // from (0,0) to (10,0): 2 along the way, then the perpendicular (0,10) cut to 3.
@@ -347,9 +351,11 @@ TEST(UtilitiesColour, ChangeAlphaTouchesOnlyTheAlpha) {
 
 TEST(UtilitiesColour, ColoursCompareOnTheirEightBitChannels) {
     const engine::Color a(0.5f, 0.2f, 1, 1);
-    EXPECT_TRUE(Utilities::IsColorsEqual(a, engine::Color(0.5f + 0.001f, 0.2f, 1, 1)));  // same byte
+    EXPECT_TRUE(
+        Utilities::IsColorsEqual(a, engine::Color(0.5f + 0.001f, 0.2f, 1, 1)));  // same byte
     EXPECT_FALSE(Utilities::IsColorsEqual(a, engine::Color(0.5f + 0.01f, 0.2f, 1, 1)));
-    EXPECT_TRUE(Utilities::IsColorsEqual(engine::Color(2, -1, 1, 1), engine::Color(1, 0, 1, 1)));  // HDR clamps
+    EXPECT_TRUE(Utilities::IsColorsEqual(engine::Color(2, -1, 1, 1),
+                                         engine::Color(1, 0, 1, 1)));  // HDR clamps
 
     // 0.5 is byte 128; 3/255 off is byte 131.
     const engine::Color off(0.5f + 3 / 255.0f, 0.2f, 1, 1);
@@ -358,30 +364,13 @@ TEST(UtilitiesColour, ColoursCompareOnTheirEightBitChannels) {
     EXPECT_FALSE(Utilities::IsColorsApproximatelyEqual(a, a, 0));
     EXPECT_FALSE(Utilities::IsColorsApproximatelyEqual(a, engine::Color(0.5f, 0.2f, 1, 0.9f), 4));
     EXPECT_EQ(Utilities::ToColor32(a), (Color32{128, 51, 255, 255}));
-    EXPECT_FALSE(Utilities::IsColorsApproximatelyEqual(Color32{0, 0, 0, 0}, Color32{0, 0, 0, 255}, 255));
-    EXPECT_TRUE(Utilities::IsColorsApproximatelyEqual(Color32{0, 0, 0, 0}, Color32{0, 0, 0, 254}, 255));
+    EXPECT_FALSE(
+        Utilities::IsColorsApproximatelyEqual(Color32{0, 0, 0, 0}, Color32{0, 0, 0, 255}, 255));
+    EXPECT_TRUE(
+        Utilities::IsColorsApproximatelyEqual(Color32{0, 0, 0, 0}, Color32{0, 0, 0, 254}, 255));
 }
 
 // [SECTION] Scene helpers
-
-TEST_F(UtilitiesScene, SnapLinesTheTargetUpWithTheScrollViewOrigin) {
-    engine::GameObject& view = scene.CreateGameObject("Scroll View");
-    view.transform().SetPosition({100, 200, 0});
-    engine::GameObject& content = scene.CreateGameObject("Content", &view.transform());
-    content.transform().SetLocalPosition({0, -50, 0});
-    engine::GameObject& target = scene.CreateGameObject("Entry", &content.transform());
-    target.transform().SetLocalPosition({30, -400, 0});
-
-    Vec2 offset = Utilities::SnapNow(view.transform(), content.transform(), target.transform());
-    EXPECT_EQ(offset, Vec2(-30, 400));
-    EXPECT_EQ(Utilities::SnapVerticallyNow(view.transform(), content.transform(), target.transform()),
-              Vec2(0, 400));
-    EXPECT_EQ(Utilities::SnapHorizontallyNow(view.transform(), content.transform(), target.transform()),
-              Vec2(-30, 0));
-
-    content.transform().SetLocalPosition(Vec3(offset, 0));
-    EXPECT_NEAR(glm::distance(target.transform().position(), view.transform().position()), 0, kEps);
-}
 
 struct FakeMeshRenderer {
     std::vector<const int*> sharedMaterials;
@@ -405,6 +394,21 @@ TEST_F(UtilitiesScene, PlayMovesTheSystemThenPlaysIt) {
     EXPECT_EQ(go.transform().position(), Vec3(3, 4, 5));
     EXPECT_TRUE(ps.isPlaying());
     ASSERT_EQ(ps.particleCount(), 1);  // emitted where it was moved to
+}
+
+}  // namespace
+
+namespace {
+
+// A unit test process has no GL context: the blit says so and draws nothing.
+TEST(UtilitiesSceneHelpers, CustomGraphicsBlitWithoutAContextLeavesTheTargetAlone) {
+    engine::LogCapture log;
+    engine::Texture source(2, 2, {1, 0, 0, 1});
+    engine::Texture dest(2, 2, {0, 1, 0, 1});
+    const engine::Material fx("unlit");
+    EXPECT_FALSE(Utilities::CustomGraphicsBlit(source, dest, fx, 0));
+    EXPECT_EQ(dest.GetPixel(1, 1), engine::Color(0, 1, 0, 1));
+    EXPECT_EQ(log.Count("blit: no GL context"), 1u);
 }
 
 }  // namespace

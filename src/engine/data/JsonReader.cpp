@@ -109,6 +109,12 @@ void FailMissing(JsonReader& r, std::string_view field, std::string_view owner) 
     r.Fail(reason);
 }
 
+void FailNullRequired(JsonReader& r, std::string_view owner) {
+    std::string reason = "expected a reference, got null; it is required";
+    if (!owner.empty()) reason.append(" by ").append(owner);
+    r.Fail(reason);
+}
+
 void FailEnum(JsonReader& r, const Json& got, const std::vector<std::string_view>& names) {
     std::string list = "one of ";
     for (std::size_t i = 0; i < names.size(); ++i) {

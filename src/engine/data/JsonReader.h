@@ -172,6 +172,7 @@ void Read(JsonReader& r, const Json& j, F& field);
 // Messages are built out of line: string concatenation inlined into every
 // reader trips false -Wrestrict warnings in optimised g++ 12 builds.
 [[noreturn]] void FailMissing(JsonReader& r, std::string_view field, std::string_view owner);
+[[noreturn]] void FailNullRequired(JsonReader& r, std::string_view owner);
 [[noreturn]] void FailEnum(JsonReader& r, const Json& got,
                            const std::vector<std::string_view>& names);
 [[noreturn]] void ExpectedArray(JsonReader& r, const Json& got, std::size_t n, std::string_view of);
@@ -191,6 +192,9 @@ struct FieldVisitor {
             return;
         }
         JsonReader::At at(r, std::string_view(name));
+        // A required reference must name something: null is as missing.
+        if constexpr (detail::IsRef<F>::value)
+            if ((flags & kRequired) && it->is_null()) FailNullRequired(r, owner);
         Read(r, *it, field);
     }
 };

@@ -4,7 +4,14 @@
 
 namespace engine::platform {
 
-LogConsole::LogConsole(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {
+namespace {
+LogConsole* current = nullptr;
+}  // namespace
+
+LogConsole* LogConsole::Current() { return current; }
+
+LogConsole::LogConsole(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity), previous_(current) {
+    current = this;
     sink_ = Log::AddSink([this](const LogLine& line) {
         lines_.push_back(line);
         while (lines_.size() > capacity_) lines_.pop_front();
@@ -12,12 +19,16 @@ LogConsole::LogConsole(std::size_t capacity) : capacity_(capacity == 0 ? 1 : cap
     });
 }
 
-LogConsole::~LogConsole() { Log::RemoveSink(sink_); }
+LogConsole::~LogConsole() {
+    Log::RemoveSink(sink_);
+    if (current == this) current = previous_;
+}
 
 void LogConsole::Draw() {
     if (!open || !ImGui::GetCurrentContext()) return;
     const ImGuiViewport* view = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + 8, view->WorkPos.y + 8), ImGuiCond_FirstUseEver);
+    // Below the top 110 pixels, where a developer menu's toggle sits.
+    ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + 8, view->WorkPos.y + 110), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(view->WorkSize.x - 16, view->WorkSize.y * 0.4f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.85f);
     if (!ImGui::Begin("Console", &open)) {

@@ -2,6 +2,8 @@
 // (oldest dropped first) and shows them in an immediate-GUI window, toggled
 // with the backquote key or F1 (the platform forwards those) and open from
 // the start with --dev. Keeping lines works without a GUI, so tests read them.
+// The console made last is Current() while it lives, so tools (the developer
+// menu) can open and close it without holding the platform.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,7 @@ public:
 
     bool open = false;
     void Toggle() { open = !open; }
+    static LogConsole* Current();
     // Draws the window when open; needs a current GUI frame.
     void Draw();
 
@@ -33,6 +36,7 @@ private:
     std::deque<LogLine> lines_;
     Log::SinkId sink_;
     bool scrollToEnd_ = true;
+    LogConsole* previous_ = nullptr;
 };
 
 }  // namespace engine::platform
