@@ -1,6 +1,7 @@
 # Every third-party library, found once here so modules only name targets.
 find_package(SDL2 REQUIRED CONFIG)
 find_package(SDL2_ttf REQUIRED CONFIG)
+find_package(SDL2_mixer REQUIRED CONFIG)  # SDL2_mixer::SDL2_mixer
 find_package(Bullet REQUIRED)  # module mode: Debian's config file gives relative paths
 find_package(glm REQUIRED CONFIG)
 find_package(nlohmann_json 3.11 REQUIRED CONFIG)

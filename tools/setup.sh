@@ -8,7 +8,7 @@ set -euo pipefail
 # FORGEFALL_EXTRA_PACKAGES.
 FORGEFALL_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  libsdl2-dev libsdl2-ttf-dev libepoxy-dev libgles-dev libegl-dev libgl1-mesa-dri
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libgles-dev libegl-dev libgl1-mesa-dri
   xvfb xauth
   libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev libimgui-dev
   fonts-dejavu-core libcurl4-openssl-dev zlib1g-dev

@@ -40,9 +40,9 @@ void AnalyticsBridge::SignEvents() {
         return;
     }
     levelEvents_.Clear();
-    levelEvents_ += controller->OnLevelStart.Connect(this, &AnalyticsBridge::SendStartEvent);
-    levelEvents_ += controller->OnLevelComplete.Connect(this, &AnalyticsBridge::SendCompleteEvent);
-    levelEvents_ += controller->OnLevelFail.Connect(this, &AnalyticsBridge::SendFailEvent);
+    levelEvents_ += controller->OnLevelStart().Connect(this, &AnalyticsBridge::SendStartEvent);
+    levelEvents_ += controller->OnLevelComplete().Connect(this, &AnalyticsBridge::SendCompleteEvent);
+    levelEvents_ += controller->OnLevelFail().Connect(this, &AnalyticsBridge::SendFailEvent);
 }
 
 void AnalyticsBridge::UnsignEvents() {

@@ -18,6 +18,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
 #include "flow/Level.h"
 #include "flow/LevelController.h"
 #include "flow/LevelsGenerator.h"
@@ -236,15 +237,31 @@ bool IsAction(std::string_view name) {
            name == kUpgradeIncome || name == kRestart || name == kAddGold;
 }
 
-// Clicks the first shown button of an open window, as a tap on it does; false
-// when the window is not open or shows none of them.
-bool ClickShown(const UIWindow* window, std::initializer_list<HyperCasualButton*> buttons) {
-    if (!window || !window->IsOpen()) return false;
+bool IsButtonTap(std::string_view name) { return name == kClaim || name == kRetry; }
+
+// Taps the first shown button of an open window at its centre, as a finger
+// does: a press and a release that the devices apply in one update, which the
+// interface's event system takes as a click. False when the window is not
+// open or shows none of them, or there are no devices to feed.
+bool TapShown(const UIWindow* window, std::initializer_list<HyperCasualButton*> buttons) {
+    engine::InputDevices* devices = engine::Input::devices();
+    if (!window || !window->IsOpen() || !devices) return false;
     for (HyperCasualButton* button : buttons) {
-        if (button && button->gameObject().activeInHierarchy()) {
-            button->OnClickUp().Raise();
-            return true;
+        if (!button || !button->gameObject().activeInHierarchy()) continue;
+        const engine::RectLayout layout = engine::RectTransform::LayoutOf(button->gameObject());
+        const engine::Rect& r = layout.rect;
+        const engine::Vec2 centre(layout.toScreen * engine::Vec4(r.x + r.width / 2, r.y + r.height / 2, 0, 1));
+        engine::InputEvent e;
+        e.fromAction = true;
+        e.kind = engine::InputEvent::Kind::MouseMove;
+        e.position = centre;
+        devices->Inject(e);
+        e.kind = engine::InputEvent::Kind::MouseButton;
+        for (bool down : {true, false}) {
+            e.down = down;
+            devices->Inject(e);
         }
+        return true;
     }
     return false;
 }
@@ -257,7 +274,7 @@ bool PerformAction(std::string_view name) {
         // what that button does: the level reward once, then on.
         if (!controller || !controller->IsLevelCompleted() || controller->IsOnLevel()) return false;
         if (CompletedWindow* w = CompletedWindow::Instance;
-            w && ClickShown(w, {w->claimButton.Get(), w->nextButton.Get()}))
+            w && TapShown(w, {w->claimButton.Get(), w->nextButton.Get()}))
             return true;
         if (wallet) wallet->AddLevelReward(1);
         controller->ResetLevel();
@@ -265,7 +282,7 @@ bool PerformAction(std::string_view name) {
     }
     if (name == kRetry) {
         if (!controller || !controller->IsLevelFailed() || controller->IsOnLevel()) return false;
-        if (GameOverWindow* w = GameOverWindow::Instance; w && ClickShown(w, {w->nextButton.Get()})) return true;
+        if (GameOverWindow* w = GameOverWindow::Instance; w && TapShown(w, {w->nextButton.Get()})) return true;
         controller->ResetLevel();
         return true;
     }
@@ -306,25 +323,14 @@ std::string FormatResult(const LevelResult& r) {
 LevelReport::LevelReport(std::function<void(const LevelResult&)> onResult) : onResult_(std::move(onResult)) {
     LevelController* controller = LevelController::Instance;
     if (!controller) return;
-    start_ = controller->OnLevelStart.Subscribe([this] { Started(); });
-    complete_ = controller->OnLevelComplete.Subscribe([this] { Ended(true); });
-    fail_ = controller->OnLevelFail.Subscribe([this] { Ended(false); });
-    itemDied_ = Item::OnDestroyed.Subscribe([this](Item&) {
+    connections_ += controller->OnLevelStart().Connect([this] { Started(); });
+    connections_ += controller->OnLevelComplete().Connect([this] { Ended(true); });
+    connections_ += controller->OnLevelFail().Connect([this] { Ended(false); });
+    connections_ += Item::OnDestroyed.Connect([this](Item&) {
         if (LevelController::Instance && LevelController::Instance->IsOnLevel()) ++rounds_;
     });
-    subscribed_ = true;
     // A level started while the data loaded counts from here.
     if (controller->IsOnLevel()) Started();
-}
-
-LevelReport::~LevelReport() {
-    if (!subscribed_) return;
-    Item::OnDestroyed.Unsubscribe(itemDied_);
-    if (LevelController* controller = LevelController::Instance) {
-        controller->OnLevelStart.Unsubscribe(start_);
-        controller->OnLevelComplete.Unsubscribe(complete_);
-        controller->OnLevelFail.Unsubscribe(fail_);
-    }
 }
 
 void LevelReport::Started() {
@@ -356,13 +362,14 @@ void LevelReport::Flush() {
 
 Autoplay::Autoplay(engine::Scene& scene, engine::InputDevices& devices, Options options)
     : scene_(scene), devices_(devices), options_(std::move(options)), report_(options_.onResult) {
+    tapHook_ = scene_.AddHook(engine::Phase::Input, [this] { BeforeInput(); }, engine::Scene::HookOrder::First);
     hook_ = scene_.AddHook(engine::Phase::Input, [this] { Frame(); });
-    merged_ = PlayerController::MergeQueue::OnMerged.Subscribe([this](IMergeable&) { ++merges_; });
+    merged_ = PlayerController::MergeQueue::OnMerged.Connect([this](IMergeable&) { ++merges_; });
 }
 
 Autoplay::~Autoplay() {
+    scene_.RemoveHook(tapHook_);
     scene_.RemoveHook(hook_);
-    PlayerController::MergeQueue::OnMerged.Unsubscribe(merged_);
 }
 
 void Autoplay::Act(std::string_view action) {
@@ -375,6 +382,22 @@ void Autoplay::Stuck(std::string why) {
     stuck_ = std::move(why);
     done_ = true;
     if (options_.onDone) options_.onDone();
+}
+
+void Autoplay::BeforeInput() {
+    tapped_ = false;
+    // As Frame would decide it: the outcome seen in an earlier frame, and its wait over.
+    if (done_ || quitIn_ >= 0 || !drag_.empty() || endedSeen_ < 0) return;
+    LevelController* controller = LevelController::Instance;
+    if (!controller || !LiveLevel() || controller->IsOnLevel()) return;
+    const double now = engine::Time::timeAsDouble();
+    if (controller->IsLevelCompleted() && now - endedSeen_ >= controller->delayAfterLevelComplete + kClaimMargin) {
+        Act(kClaim);
+        tapped_ = true;
+    } else if (controller->IsLevelFailed() && now - endedSeen_ >= kRetryWait) {
+        Act(kRetry);
+        tapped_ = true;
+    }
 }
 
 void Autoplay::Frame() {
@@ -402,12 +425,10 @@ void Autoplay::Frame() {
     noLevelFrames_ = 0;
     const double now = engine::Time::timeAsDouble();
 
-    if (!controller->IsOnLevel()) {
+    // The frame of a tap goes on as the frame of the outcome does, whatever
+    // the tap started: the next level is taken up from the next frame.
+    if (!controller->IsOnLevel() || tapped_) {
         if (endedSeen_ < 0) endedSeen_ = now;
-        if (controller->IsLevelCompleted() && now - endedSeen_ >= controller->delayAfterLevelComplete + kClaimMargin)
-            Act(kClaim);
-        else if (controller->IsLevelFailed() && now - endedSeen_ >= kRetryWait)
-            Act(kRetry);
         if (options_.levels >= 0 && report_.reported() >= options_.levels) quitIn_ = 2;
         return;
     }

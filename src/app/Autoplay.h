@@ -81,6 +81,11 @@ inline constexpr std::string_view kRestart = "restart";
 // 100 gold into the wallet, to try the upgrades.
 inline constexpr std::string_view kAddGold = "add-gold";
 bool IsAction(std::string_view name);
+// The actions done by tapping a window's button (claim, retry): a press and a
+// release at the button's centre, fed to the current scene's devices and
+// applied in their next update. Run before the devices, the tap lands in the
+// same frame. Without the window they do what its button does.
+bool IsButtonTap(std::string_view name);
 // Does what the button of that name does; false when the game refuses it now
 // (nothing to claim, too little gold, an upgrade at its last level, no level
 // controller or wallet in the scene).
@@ -105,7 +110,6 @@ std::string FormatResult(const LevelResult& result);
 class LevelReport {
 public:
     explicit LevelReport(std::function<void(const LevelResult&)> onResult);
-    ~LevelReport();
     LevelReport(const LevelReport&) = delete;
     LevelReport& operator=(const LevelReport&) = delete;
 
@@ -126,8 +130,8 @@ private:
     int rounds_ = 1;
     bool pending_ = false;
     int reported_ = 0;
-    bool subscribed_ = false;
-    engine::EventToken start_, complete_, fail_, itemDied_;
+    // To the level controller there was at the start, and to the items.
+    engine::Connections connections_;
 };
 
 // [SECTION] The bot
@@ -145,7 +149,8 @@ public:
     };
 
     // Runs in the scene's input phase from now on; `devices` must be the
-    // scene's, so the hook runs after them.
+    // scene's, so the hook runs after them (the taps on the windows' buttons
+    // run before them).
     Autoplay(engine::Scene& scene, engine::InputDevices& devices, Options options);
     ~Autoplay();
     Autoplay(const Autoplay&) = delete;
@@ -158,6 +163,8 @@ public:
     const LevelReport& report() const { return report_; }
 
 private:
+    // The window's buttons, tapped before the devices update (see IsButtonTap).
+    void BeforeInput();
     void Frame();
     void Act(std::string_view action);
     void Stuck(std::string why);
@@ -171,6 +178,9 @@ private:
     Options options_;
     LevelReport report_;
     int hook_ = -1;
+    int tapHook_ = -1;
+    // BeforeInput acted on the level's outcome in this frame.
+    bool tapped_ = false;
     std::string stuck_;
     int quitIn_ = -1;
     bool done_ = false;
@@ -184,7 +194,7 @@ private:
     int mergesAtLastDrag_ = 0;
     int idleDrags_ = 0;
     int dragsThisLevel_ = 0;
-    engine::EventToken merged_;
+    engine::Connection merged_;
     int noLevelFrames_ = 0;
     int readyFrames_ = 0;
     int cameraWait_ = 0;  // frames ready but for a camera that keeps moving

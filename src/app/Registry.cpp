@@ -26,6 +26,7 @@
 #include "effects/ColorsController.h"
 #include "effects/Fireworks.h"
 #include "effects/ParticlesController.h"
+#include "effects/SoundController.h"
 #include "effects/VibrationController.h"
 #include "effects/VisualEffect.h"
 #include "economy/CurrencyController.h"
@@ -70,6 +71,7 @@
 #include "effects/ScoreText.h"
 #include "effects/ScoreTextSpawner.h"
 #include "ui/SettingsWindow.h"
+#include "ui/ToggleSwitch.h"
 #include "ui/TutorialView.h"
 #include "ui/UI.h"
 #include "ui/UIWindow.h"
@@ -144,6 +146,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<Fireworks>();
     registry.Add<AttractableParticleSystem>();
     registry.Add<VibrationController>();
+    registry.Add<SoundController>();
     registry.Add<ColorsController>();
     // Game: flow and economy
     registry.Add<LevelController>();
@@ -173,6 +176,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<CompletedWindow>();
     registry.Add<GameOverWindow>();
     registry.Add<SettingsWindow>();
+    registry.Add<ToggleSwitch>();
     registry.Add<TutorialView>();
     registry.Add<InvertedMaskUI>();
 }

@@ -219,6 +219,7 @@ InputRecorder::InputRecorder(engine::Scene& scene, engine::InputDevices& devices
          << width << " " << height << "\n";
     hook_ = scene_.AddHook(engine::Phase::Input, [this] {
         for (const engine::InputEvent& e : devices_.AppliedThisFrame()) {
+            if (e.fromAction) continue;  // the action's own line stands for it
             RecordedLine line;
             line.frame = engine::Time::frameCount();
             line.event = e;
@@ -253,10 +254,15 @@ InputReplay::InputReplay(engine::Scene& scene, engine::InputDevices& devices, Re
                          std::function<void()> onEnd)
     : scene_(scene), devices_(devices), recording_(std::move(recording)), onEnd_(std::move(onEnd)) {
     QueueEvents(0);
+    // Actions tap buttons; before the devices, so the taps land in this frame.
+    actionHook_ = scene_.AddHook(engine::Phase::Input, [this] { Actions(true); }, engine::Scene::HookOrder::First);
     hook_ = scene_.AddHook(engine::Phase::Input, [this] { Frame(); });
 }
 
-InputReplay::~InputReplay() { scene_.RemoveHook(hook_); }
+InputReplay::~InputReplay() {
+    scene_.RemoveHook(actionHook_);
+    scene_.RemoveHook(hook_);
+}
 
 void InputReplay::QueueEvents(std::int64_t frame) {
     const auto& lines = recording_.lines;
@@ -266,13 +272,22 @@ void InputReplay::QueueEvents(std::int64_t frame) {
     }
 }
 
-void InputReplay::Frame() {
+void InputReplay::Actions(bool taps) {
     const std::int64_t frame = engine::Time::frameCount();
     const auto& lines = recording_.lines;
-    while (nextAction_ < lines.size() && lines[nextAction_].frame <= frame) {
-        const RecordedLine& line = lines[nextAction_++];
-        if (line.isAction && line.frame == frame && !PerformAction(line.action)) ++refused_;
+    // The taps leave the cursor where it is; the late pass moves it on.
+    for (std::size_t i = nextAction_; i < lines.size() && lines[i].frame <= frame; ++i) {
+        const RecordedLine& line = lines[i];
+        if (!line.isAction || line.frame != frame || IsButtonTap(line.action) != taps) continue;
+        if (!PerformAction(line.action)) ++refused_;
     }
+    if (taps) return;
+    while (nextAction_ < lines.size() && lines[nextAction_].frame <= frame) ++nextAction_;
+}
+
+void InputReplay::Frame() {
+    const std::int64_t frame = engine::Time::frameCount();
+    Actions(false);
     QueueEvents(frame + 1);
     if (frame + 1 >= recording_.frames && onEnd_) onEnd_();
 }

@@ -19,7 +19,10 @@
 // Both sides run in the scene's input phase after the devices: the recorder
 // stores what the devices applied in this frame, the replay performs this
 // frame's actions and queues the next frame's events, so the devices apply
-// them in the frame they were recorded in. With the same seed and step the
+// them in the frame they were recorded in. An action that taps a button
+// (IsButtonTap) runs before the devices instead, as the bot's tap did, and the
+// recorder leaves the tap's own pointer events out: its action line stands
+// for them. With the same seed and step the
 // replayed game is the recorded one.
 #pragma once
 
@@ -99,6 +102,9 @@ public:
     int refused() const { return refused_; }
 
 private:
+    // This frame's actions: the button taps before the devices update, so the
+    // taps land in this frame as the bot's did; the rest after them.
+    void Actions(bool taps);
     void Frame();
     void QueueEvents(std::int64_t frame);
 
@@ -108,6 +114,7 @@ private:
     std::function<void()> onEnd_;
     std::size_t nextEvent_ = 0;
     std::size_t nextAction_ = 0;
+    int actionHook_ = -1;
     int hook_ = -1;
     int refused_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -134,11 +135,20 @@ int RunGame(const Options& o, const RunExtras& extras) {
         return 1;
     }
     engine::UseFontMeasure();
+    // Sound where SDL runs (a window, offscreen); a headless run has none.
+    // Closed before the platform shuts SDL down, after the scene has gone.
+    engine::Audio& audio = engine::Audio::Get();
+    audio.Open(app.mode() == engine::platform::Mode::Headless ? engine::Audio::Device::Null
+                                                              : engine::Audio::Device::Mixer);
+    struct CloseAudio {
+        ~CloseAudio() { engine::Audio::Get().Close(); }
+    } closeAudio;
 
     engine::Scene scene;
     auto& devices = scene.Service<engine::InputDevices>();  // devices first in the frame
     scene.Service<engine::PhysicsWorld>();
     LoadData(o, scene);
+    audio.LoadFolder(DataDir(o) / "audio");
 
     app.onEvent = [&devices](const SDL_Event& e) { engine::HandleSdlEvent(devices, e); };
     engine::DrawList2D ui;

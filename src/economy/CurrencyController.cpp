@@ -48,52 +48,52 @@ void CurrencyController::OnSavePulled() {
 
 void CurrencyController::IncreaseGold(std::uint64_t amount) {
     goldAmount_ = SaturatingAdd(goldAmount_, amount);
-    OnGoldChanged.Raise();
+    onGoldChanged_.Raise();
     OnGoldShown.Raise(goldAmount_, true);
 }
 
 void CurrencyController::ReduceGold(std::uint64_t amount) {
     goldAmount_ = SaturatingSub(goldAmount_, amount);
-    OnGoldChanged.Raise();
+    onGoldChanged_.Raise();
     OnGoldShown.Raise(goldAmount_, true);
 }
 
 void CurrencyController::IncreaseGems(std::uint64_t amount) {
     gemsAmount_ = SaturatingAdd(gemsAmount_, amount);
-    OnGemsChanged.Raise();
+    onGemsChanged_.Raise();
     OnGemsShown.Raise(gemsAmount_, true);
 }
 
 void CurrencyController::ReduceGems(std::uint64_t amount) {
     gemsAmount_ = SaturatingSub(gemsAmount_, amount);
-    OnGemsChanged.Raise();
+    onGemsChanged_.Raise();
     OnGemsShown.Raise(gemsAmount_, true);
 }
 
 void CurrencyController::ResetGold() {
     goldAmount_ = 0;
-    OnGoldChanged.Raise();
+    onGoldChanged_.Raise();
     OnGoldShown.Raise(goldAmount_, false);
 }
 
 void CurrencyController::AddCustomReward(std::uint64_t amount) {
     IncreaseGold(amount);
-    OnReward.Raise();
+    onReward_.Raise();
 }
 
 void CurrencyController::AddLevelReward(std::uint64_t multiplier) {
     IncreaseGems(SaturatingMul(multiplier, levelReward_));
-    OnReward.Raise();
+    onReward_.Raise();
 }
 
 void CurrencyController::AddLevelWithAdReward() {
     IncreaseGems(SaturatingMul(levelReward_, adRewardMultiplier_));
-    OnReward.Raise();
+    onReward_.Raise();
 }
 
 void CurrencyController::GetAdvertisementRevard(std::uint64_t multiplier) {
     IncreaseGems(SaturatingMul(multiplier, advertisementReward));
-    OnReward.Raise();
+    onReward_.Raise();
 }
 
 void CurrencyController::GenerateLevelRward(std::uint64_t multiplier) {

@@ -34,9 +34,10 @@ public:
     // Range of the advertisement multiplier.
     IntRange adRewardMultiplier{2, 10};
 
-    engine::Event<> OnGoldChanged;
-    engine::Event<> OnGemsChanged;
-    engine::Event<> OnReward;
+    // Subscribe-only; the wallet raises them.
+    engine::Sink<>& OnGoldChanged() { return onGoldChanged_; }
+    engine::Sink<>& OnGemsChanged() { return onGemsChanged_; }
+    engine::Sink<>& OnReward() { return onReward_; }
     // The amount the counters should show now, counting up or down to it when
     // `animated` (the counters listen; class-wide, so they may wake first).
     static inline engine::ClassEvent<std::uint64_t, bool> OnGoldShown;
@@ -104,6 +105,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    engine::Event<> onGoldChanged_;
+    engine::Event<> onGemsChanged_;
+    engine::Event<> onReward_;
     std::uint64_t advertisementReward = 300;
     std::uint64_t goldAmount_ = 0;
     std::uint64_t gemsAmount_ = 0;

@@ -66,7 +66,7 @@ void Fireworks::StartFireworksWorld() {
         worldShow_ = StartRoutine(WorldShow(count));
         if (!worldShow_) worldRunning_ = false;
     }
-    OnPlay.Raise();
+    onPlay_.Raise();
 }
 
 void Fireworks::StopFireworks() {

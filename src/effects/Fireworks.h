@@ -69,7 +69,7 @@ public:
     engine::Vec3 initialPosition{0};
 
     // Raised once each time a world show starts.
-    engine::Event<> OnPlay;
+    engine::Sink<>& OnPlay() { return onPlay_; }
 
     template <class V>
     void Reflect(V& v) {
@@ -110,6 +110,7 @@ protected:
     void OnDisable() override;
 
 private:
+    engine::Event<> onPlay_;
     engine::Routine OnScreenShow(int bursts);
     engine::Routine WorldShow(int bursts);
     void PlayAtViewport(float x, float y);

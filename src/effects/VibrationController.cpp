@@ -15,15 +15,6 @@ namespace {
 
 constexpr const char* kSaveKey = "isVibroEnabled";
 
-// Whether the default file already holds pulled data; false without one.
-bool DefaultSaveIsPulled() {
-    try {
-        return Stow::DefaultStowFile().Data() != nullptr;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 void VibrationController::Awake() {

@@ -14,9 +14,10 @@ void FinishRunner::OnEnable() {
     Item::OnFinish.Subscribe(this, &FinishRunner::Item_OnFinish);
     // The session controller comes before this object in the scene.
     if (LevelController* session = LevelController::Instance) {
-        session->OnLevelStart.Subscribe(this, &FinishRunner::LevelController_OnLevelStart);
-        session->OnLevelComplete.Subscribe(this, &FinishRunner::LevelController_OnLevelComplete);
-        subscribedTo_ = session;
+        sessionEvents_ +=
+            session->OnLevelStart().Connect(this, &FinishRunner::LevelController_OnLevelStart);
+        sessionEvents_ += session->OnLevelComplete().Connect(
+            this, &FinishRunner::LevelController_OnLevelComplete);
     }
 }
 
@@ -24,12 +25,7 @@ void FinishRunner::OnDisable() {
     running_ = false;
     wait_ = -1;
     Item::OnFinish.Unsubscribe(this, &FinishRunner::Item_OnFinish);
-    if (subscribedTo_ && subscribedTo_ == LevelController::Instance) {
-        subscribedTo_->OnLevelStart.Unsubscribe(this, &FinishRunner::LevelController_OnLevelStart);
-        subscribedTo_->OnLevelComplete.Unsubscribe(this,
-                                                   &FinishRunner::LevelController_OnLevelComplete);
-    }
-    subscribedTo_ = nullptr;
+    sessionEvents_.Clear();
 }
 
 void FinishRunner::Start() {

@@ -64,5 +64,5 @@ private:
 
     bool running_ = false;
     float wait_ = -1;  // seconds left before the dash; < 0: none pending
-    LevelController* subscribedTo_ = nullptr;
+    engine::Connections sessionEvents_;
 };

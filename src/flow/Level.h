@@ -19,11 +19,12 @@
 #include "effects/VisualEffect.h"
 #include "grid/Cell.h"
 #include "grid/Grid.h"
+#include "grid/ILevelStage.h"
 #include "grid/MergeQueueData.h"
 
 class Obstacle;
 
-class Level : public engine::Component {
+class Level : public engine::Component, public ILevelStage {
     ENGINE_COMPONENT(Level)
 
 public:
@@ -42,23 +43,24 @@ public:
     std::vector<engine::Ref<engine::Component>> obstacles;
 
     // Its height places the splash effect.
-    engine::Transform* Finish() const { return finish.Get(); }
+    engine::Transform& Root() override { return transform(); }
+    engine::Transform* Finish() const override { return finish.Get(); }
     void SetFinish(engine::Transform* point) { finish = point; }
     // Where the runner character stands, facing its direction.
-    engine::Transform* SpawnPoint() const { return spawnPoint.Get(); }
+    engine::Transform* SpawnPoint() const override { return spawnPoint.Get(); }
     void SetSpawnPoint(engine::Transform* point) { spawnPoint = point; }
-    ::MergeQueueData* MergeQueueData() const { return mergeQueueData_.Get(); }
+    ::MergeQueueData* MergeQueueData() const override { return mergeQueueData_.Get(); }
     void SetMergeQueueData(::MergeQueueData* data) { mergeQueueData_ = data; }
-    Grid* GridItems() const { return gridItems_.Get(); }
+    Grid* GridItems() const override { return gridItems_.Get(); }
     void SetGridItems(Grid* grid) { gridItems_ = grid; }
     // Its cells mark the tops of the columns, in column order.
     Grid* GridColumns() const { return gridColumns_.Get(); }
     void SetGridColumns(Grid* grid) { gridColumns_ = grid; }
     // Played by the falling item while it melts a block.
-    VisualEffect* MeltPs() const { return meltPs_.Get(); }
+    VisualEffect* MeltPs() const override { return meltPs_.Get(); }
     void SetMeltPs(VisualEffect* effect) { meltPs_ = effect; }
     // World position of the active column's cell.
-    engine::Vec3 CurrentColumntPoint() const;
+    engine::Vec3 CurrentColumntPoint() const override;
 
     // Called by the generator right after building the level.
     void Initialize();

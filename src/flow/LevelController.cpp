@@ -4,6 +4,7 @@
 #include "economy/CurrencyController.h"
 #include "effects/ParticlesController.h"
 #include "effects/ColorsController.h"
+#include "effects/SoundController.h"
 #include "effects/VibrationController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/Format.h"
@@ -107,7 +108,7 @@ void LevelController::StartLevel() {
     isLevelCompleted_ = false;
     OnPlayOpened.Raise();
     SetPlayerInput(true);
-    OnLevelStart.Raise();
+    onLevelStart_.Raise();
 }
 
 void LevelController::PauseLevel() {}
@@ -133,9 +134,12 @@ void LevelController::CompleteLevel() {
     OnCompletedReady.Raise();
     completedWindowDelay_ = engine::Tween::Sequence()
                                 .AppendInterval(delayAfterLevelComplete)
-                                .AppendCallback([] { OnCompletedDue.Raise(); })
+                                .AppendCallback([] {
+                                    OnCompletedDue.Raise();
+                                    if (SoundController::Instance) SoundController::Instance->LevelCompleted();
+                                })
                                 .SetTarget(*this);
-    OnLevelComplete.Raise();
+    onLevelComplete_.Raise();
 }
 
 void LevelController::LoseLevel() {
@@ -145,7 +149,8 @@ void LevelController::LoseLevel() {
     // A tap behind the game-over window must not start another drag.
     SetPlayerInput(false);
     OnGameOver.Raise();
-    OnLevelFail.Raise();
+    if (SoundController::Instance) SoundController::Instance->LevelFailed();
+    onLevelFail_.Raise();
 }
 
 void LevelController::ResetLevel() {
@@ -196,8 +201,8 @@ bool LevelController::InvokeChestSpawn() {
     if (!enableChest) return false;
     if (!FallsOn(currentLevel_, showChestEachNthLevel)) return false;
     // Without a listener nobody would move the game on from the chest.
-    if (!OnChestWindow.HasSubscribers()) return false;
-    OnChestWindow.Raise();
+    if (!onChestWindow_.HasSubscribers()) return false;
+    onChestWindow_.Raise();
     return true;
 }
 

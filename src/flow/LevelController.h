@@ -35,10 +35,11 @@ public:
     // Seconds between completion and the completed window.
     float delayAfterLevelComplete = 0;
 
-    engine::Event<> OnLevelStart;
-    engine::Event<> OnLevelComplete;
-    engine::Event<> OnLevelFail;
-    engine::Event<> OnChestWindow;
+    // Subscribe-only; the controller raises them.
+    engine::Sink<>& OnLevelStart() { return onLevelStart_; }
+    engine::Sink<>& OnLevelComplete() { return onLevelComplete_; }
+    engine::Sink<>& OnLevelFail() { return onLevelFail_; }
+    engine::Sink<>& OnChestWindow() { return onChestWindow_; }
 
     // What the interface shows of the flow, class-wide so the screens can
     // listen before the controller exists: the level number shown changed;
@@ -128,6 +129,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    engine::Event<> onLevelStart_;
+    engine::Event<> onLevelComplete_;
+    engine::Event<> onLevelFail_;
+    engine::Event<> onChestWindow_;
     int currentLevel_ = 1;
     bool isOnLevel_ = false;
     bool isLevelCompleted_ = false;

@@ -13,12 +13,21 @@ using Brindlex::StowVault::Stow;
 
 void LevelsGenerator::Awake() {
     Instance = this;
+    ILevelStage::SetLive(currentLevel.Get());
     FillLevelsIndices();
     Stow::OnDefaultSavePulled.Subscribe(this, &LevelsGenerator::Stow_OnDefaultSavePulled);
 }
 
 void LevelsGenerator::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    ILevelStage::SetLive(nullptr);
+}
+
+void LevelsGenerator::SetCurrentLevel(Level* level) {
+    currentLevel = level;
+    // The layers below the flow know the live level by its face.
+    if (Instance == this) ILevelStage::SetLive(level);
 }
 
 void LevelsGenerator::Stow_OnDefaultSavePulled() {
@@ -37,7 +46,7 @@ void LevelsGenerator::SpawnLevel(Level& levelTemplate) {
     }
     const engine::Transform& pose = levelTemplate.transform();
     Level& copy = scene().Instantiate(levelTemplate, pose.position(), pose.rotation());
-    currentLevel = &copy;
+    SetCurrentLevel(&copy);
     copy.Initialize();
 }
 

@@ -31,7 +31,7 @@ public:
     // The live generator's current level, or null without either.
     static Level* Live() { return Instance ? Instance->CurrentLevel() : nullptr; }
     // Makes a level built elsewhere the current one (tools and tests).
-    void SetCurrentLevel(Level* level) { currentLevel = level; }
+    void SetCurrentLevel(Level* level);
 
     void SpawnCurrentLevel();
     void SpawnNextLevel();

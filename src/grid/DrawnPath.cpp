@@ -6,9 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
-#include "flow/Level.h"
-#include "flow/LevelsGenerator.h"
 #include "grid/Grid.h"
+#include "grid/ILevelStage.h"
 #include "util/DebugX.h"
 
 
@@ -29,7 +28,7 @@ engine::Vec3 DrawnPath::GetPointOnPlane() {
 std::optional<engine::Vec3> DrawnPath::PointOnPlane() const {
     CameraAgent* agent =
         CameraController::Instance ? CameraController::Instance->Camera() : nullptr;
-    Level* level = LevelsGenerator::Live();
+    ILevelStage* level = ILevelStage::Live();
     Grid* grid = level ? level->GridItems() : nullptr;
     if (!agent || !grid) return std::nullopt;
     const engine::Ray ray = agent->GetScreenPointerRay(InputController::CurrentPointer());

@@ -6,7 +6,7 @@
 //
 // A pointer ray parallel to the plane gives no point, and a plane behind the
 // ray's origin is mirrored in front of it, so the trail never jumps to the
-// world origin. The plane follows the live level's item grid (LevelsGenerator),
+// world origin. The plane follows the live level's item grid (ILevelStage),
 // and the points are handed to the LineRenderer as they come.
 #pragma once
 

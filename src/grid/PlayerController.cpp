@@ -5,13 +5,13 @@
 
 #include "camera/CameraAgent.h"
 #include "camera/CameraController.h"
+#include "effects/SoundController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/EventSystem.h"
 #include "effects/VibrationController.h"
-#include "flow/Level.h"
-#include "flow/LevelsGenerator.h"
+#include "grid/ILevelStage.h"
 #include "grid/IObstacle.h"
 #include "input/InputController.h"
 #include "util/DebugX.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-Level* LiveLevel() { return LevelsGenerator::Live(); }
+ILevelStage* LiveLevel() { return ILevelStage::Live(); }
 
 // The mergeable a hit object stands for when it may join a drag now.
 IMergeable* Joinable(engine::GameObject& hit) {
@@ -119,7 +119,7 @@ bool PlayerController::IsScenePress(const InputController& input) const {
 
 void PlayerController::CreateQueue() {
     DropQueue();
-    Level* level = LiveLevel();
+    ILevelStage* level = LiveLevel();
     ::MergeQueueData* data = level ? level->MergeQueueData() : nullptr;
     if (!data) {
         engine::Log::Warning("grid",
@@ -225,6 +225,9 @@ void PlayerController::MergeQueue::Add(IMergeable& mergeable) {
     mergeables.push_back(&mergeable);
     live_.emplace_back(&mergeable.Transform().gameObject());
     Play(Haptic::LightImpact);
+    if (SoundController::Instance)
+        SoundController::Instance->ItemJoined(static_cast<int>(mergeables.size()),
+                                              mergeable.Transform().position());
 }
 
 engine::Vec3 PlayerController::MergeQueue::Center() const {
@@ -253,18 +256,19 @@ void PlayerController::MergeQueue::Merge() {
     for (std::size_t i : flights) sum += mergeables[i]->Level();
     level_ = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
                                                     std::numeric_limits<int>::max()));
-    Level* level = LiveLevel();
+    ILevelStage* level = LiveLevel();
     const std::optional<engine::Vec3> column =
         level ? std::optional<engine::Vec3>(level->CurrentColumntPoint()) : std::nullopt;
     if (!column)
         engine::Log::Warning("grid",
                              "PlayerController: no active column; the items fuse where they are");
     target_ = column ? engine::Vec3(column->x, c.y, column->z) : c;
-    engine::Transform* levelTransform = level ? &level->transform() : nullptr;
+    engine::Transform* levelTransform = level ? &level->Root() : nullptr;
     levelObject_ = levelTransform ? &levelTransform->gameObject() : nullptr;
     hadLevel_ = static_cast<bool>(levelObject_);
     last_ = flights.back();
     flying_ = true;
+    if (SoundController::Instance) SoundController::Instance->FuseReleased();
 
     const std::weak_ptr<MergeQueue*> self = self_;
     for (std::size_t i : flights) {
@@ -319,6 +323,7 @@ void PlayerController::MergeQueue::FinishMerge() {
         return;
     }
     Play(Haptic::MediumImpact);
+    if (SoundController::Instance) SoundController::Instance->ItemLanded();
     if (made) OnMerged.Raise(*made);
 }
 

@@ -5,7 +5,7 @@
 // 0.3 s and replaces them with one item of the summed level from the level's
 // item ladder, which then starts its fall.
 //
-// The merge reads the live level from LevelsGenerator (its merge data, its
+// The merge reads the live level through ILevelStage (its merge data, its
 // object and the active column) and works with what sits in the cells through
 // their faces (IMergeable, IObstacle): it pops obstacles, starts the fused
 // item's fall and plays its haptics on VibrationController directly. Without a level a

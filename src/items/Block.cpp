@@ -6,8 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/Tween.h"
-#include "flow/Level.h"
-#include "flow/LevelsGenerator.h"
+#include "grid/ILevelStage.h"
 
 namespace {
 constexpr float kExplosionRadius = 5.0f;
@@ -22,8 +21,8 @@ void Block::Destroy() {
 }
 
 void Block::Explode() {
-    Level* live = LevelsGenerator::Live();
-    engine::Transform* level = live ? &live->transform() : nullptr;
+    ILevelStage* live = ILevelStage::Live();
+    engine::Transform* level = live ? &live->Root() : nullptr;
     const engine::Vec3 origin = transform().position();
     std::vector<engine::Rigidbody*> bodies;
     for (const auto& shard : shards) {

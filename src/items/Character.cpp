@@ -4,8 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "flow/Level.h"
-#include "flow/LevelsGenerator.h"
+#include "grid/ILevelStage.h"
 #include "items/ItemTags.h"
 
 using engine::Vec3;
@@ -126,7 +125,7 @@ void Character::Teleport(Vec3 position) {
 }
 
 void Character::Reset() {
-    Level* level = LevelsGenerator::Live();
+    ILevelStage* level = ILevelStage::Live();
     engine::Transform* spawn = level ? level->SpawnPoint() : nullptr;
     if (!spawn) {
         Stop();

@@ -1,6 +1,7 @@
 #include "items/Dynamite.h"
 
 #include "effects/ParticlesController.h"
+#include "effects/SoundController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -15,6 +16,7 @@ void Dynamite::Popup() {
         .Append(engine::Tween::Scale(PopupTransform(), 0.0f, 0.1f))
         .SetId(id)
         .OnComplete([this] { Destroy(); });
+    if (SoundController::Instance) SoundController::Instance->DynamiteBlasted();
     if (ParticlesController::Instance) {
         if (VisualEffect* explosion = ParticlesController::Instance->ExplosionPs())
             explosion->Play(transform().position() + engine::Vec3(0, 0, -1) * 0.3f);

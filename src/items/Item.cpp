@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/ParticlesController.h"
+#include "effects/SoundController.h"
 #include "effects/VisualEffect.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
@@ -12,8 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tween.h"
-#include "flow/Level.h"
-#include "flow/LevelsGenerator.h"
+#include "grid/ILevelStage.h"
 #include "grid/MergeQueueData.h"
 #include "items/Block.h"
 #include "items/ItemTags.h"
@@ -29,15 +29,15 @@ constexpr std::string_view kLog = "items";
 // The live level's parts an item uses; null without a level (a level torn
 // down during a fall is not an error).
 MergeQueueData* LevelMergeData() {
-    Level* level = LevelsGenerator::Live();
+    ILevelStage* level = ILevelStage::Live();
     return level ? level->MergeQueueData() : nullptr;
 }
 engine::Transform* LevelFinish() {
-    Level* level = LevelsGenerator::Live();
+    ILevelStage* level = ILevelStage::Live();
     return level ? level->Finish() : nullptr;
 }
 VisualEffect* LevelMeltPs() {
-    Level* level = LevelsGenerator::Live();
+    ILevelStage* level = ILevelStage::Live();
     return level ? level->MeltPs() : nullptr;
 }
 constexpr float kFallStartDelay = 0.2f;
@@ -206,6 +206,20 @@ void Item::Update() {
         }
         meltable->UpdateMelt();
     }
+    ShowMelting(!currentMeltables.empty());
+}
+
+void Item::ShowMelting(bool melting) {
+    // A weapon that broke on its way into the ice is heard breaking, not melting.
+    if (melting && currentState_ == State::Destroyed) melting = false;
+    if (melting == isMelting_) return;
+    isMelting_ = melting;
+    if (SoundController* sound = SoundController::Instance) {
+        if (melting)
+            sound->MeltStarted(*this);
+        else
+            sound->MeltStopped(*this);
+    }
 }
 
 void Item::OnTriggerEnter(engine::Collider& other) {
@@ -217,6 +231,8 @@ void Item::OnTriggerEnter(engine::Collider& other) {
             return;
         }
         if (block->IsDestroyed()) return;
+        const bool stem = dynamic_cast<Stem*>(block) != nullptr;
+        if (SoundController* sound = SoundController::Instance; sound && !stem) sound->BlockHit();
         TakeDamage(block->Damage());
         if (auto* meltable = dynamic_cast<Meltable*>(block)) {
             auto known = std::find_if(
@@ -225,10 +241,11 @@ void Item::OnTriggerEnter(engine::Collider& other) {
             if (known != currentMeltables.end()) return;
             currentMeltables.emplace_back(meltable);
             meltable->StartMelt(*this);
+            ShowMelting(true);
             if (currentMeltables.size() == 1) {
                 if (VisualEffect* melt = LevelMeltPs()) melt->Play(&transform());
             }
-        } else if (dynamic_cast<Stem*>(block) && currentState_ != State::Destroyed) {
+        } else if (stem && currentState_ != State::Destroyed) {
             HitStem(*block);
         }
         return;
@@ -241,6 +258,7 @@ void Item::HitStem(Block& stem) {
     DisableSpeedUp();
     const Vec3 stemPosition = stem.transform().position();
     stem.Destroy();
+    if (SoundController::Instance) SoundController::Instance->LogBroke();
     OnStemBroken.Raise(*this, stemPosition);
     if (VisualEffect* hit = HitPs()) hit->Play(itemPosition - Vec3(0, 1, 0));
 }
@@ -250,6 +268,7 @@ void Item::EnterFinish() {
     // finished again: one item never both completes the level and starts a
     // new round.
     if (currentState_ == State::Destroyed || currentState_ == State::OnFinish) return;
+    if (SoundController::Instance) SoundController::Instance->FinishReached();
     OnFinish.Raise(*this);
     FinishFall();
 }
@@ -260,6 +279,7 @@ void Item::TakeDamage(float amount) {
     if (health_ > 0) return;
     if (currentState_ == State::Destroyed || currentState_ == State::OnFinish) return;
     currentState_ = State::Destroyed;
+    if (SoundController::Instance) SoundController::Instance->WeaponBroke();
     OnDestroyed.Raise(*this);
     Die();
 }
@@ -277,6 +297,7 @@ void Item::OnDestroy() {
     Tween::Kill(transform());
     Tween::Kill(SpeedUpId());
     DisableSpeedUp();
+    ShowMelting(false);
     if (VisualEffect* melt = LevelMeltPs()) melt->Stop();
 }
 

@@ -7,8 +7,8 @@
 // health in a block without being destroyed. An item that falls past the
 // finish point without touching its volume counts as having entered it.
 //
-// The item reads the live level (its merge data, finish and melt effect) from
-// LevelsGenerator and writes its label directly; the gold a broken stem pays
+// The item reads the live level (its merge data, finish and melt effect)
+// through ILevelStage and writes its label directly; the gold a broken stem pays
 // is the level controller's, told through OnStemBroken.
 #pragma once
 
@@ -136,6 +136,8 @@ private:
     // The finish handling, from the "Finish" volume or from falling past it.
     void EnterFinish();
     void HitStem(Block& stem);
+    // Tells the sound controller when the item starts and stops melting.
+    void ShowMelting(bool melting);
     // Drops a melted meltable from currentMeltables, whoever melted it.
     void Meltable_OnMelted(Meltable& meltable, Item& melter);
     // Id of the speed-up timer: "{0}SpeedUp" with the transform's instance id.
@@ -147,4 +149,6 @@ private:
     bool isOnFinish_ = false;
     ::Cell* cell_ = nullptr;
     bool isSpeedUpEnabled_ = false;
+    // Whether the sound controller was told this item melts.
+    bool isMelting_ = false;
 };

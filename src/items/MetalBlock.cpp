@@ -1,5 +1,6 @@
 #include "items/MetalBlock.h"
 
+#include "effects/SoundController.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
@@ -15,6 +16,7 @@ void MetalBlock::Popup() {
     const engine::TweenId id = PopupId();
     if (engine::Tween::IsTweening(id)) return;
     engine::Tween::Kill(id);
+    if (SoundController::Instance) SoundController::Instance->MetalClanked();
     engine::Transform& t = PopupTransform();
     auto* body = dynamic_cast<engine::MeshRenderer*>(model.Get());
     const float side = engine::Random::Value() > 0.5f ? -10.0f : 10.0f;

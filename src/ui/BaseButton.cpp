@@ -1,9 +1,13 @@
 #include "ui/BaseButton.h"
 
+#include "effects/SoundController.h"
 #include "engine/core/GameObject.h"
 
 void BaseButton::OnPointerDown(engine::PointerEventData&) {
-    if (!isInteractive) return;
+    if (!isInteractive) {
+        RefusedDown();
+        return;
+    }
     isClicked = false;
     isHovered = true;
     isDragged = false;
@@ -24,6 +28,7 @@ void BaseButton::OnPointerUp(engine::PointerEventData&) {
     }
     isHovered = false;
     Up();
+    if (SoundController::Instance) SoundController::Instance->ButtonClicked();
     isClicked = true;
     onClicked.Raise();
 }

@@ -59,6 +59,8 @@ protected:
     virtual void FailedUp() = 0;
     virtual void ToInteractive() = 0;
     virtual void ToNonInteractive() = 0;
+    // A press on the button while it cannot be used; nothing by default.
+    virtual void RefusedDown() {}
 
     // The pointer is down on the button and has not left it since.
     bool IsHovered() const { return isHovered; }

@@ -1,5 +1,6 @@
 #include "ui/CompletedWindow.h"
 
+#include "effects/SoundController.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -151,6 +152,7 @@ void CompletedWindow::OnFinishButtonClick() {
     DeactivateButton(multiRewardButton);
     DeactivateButton(noAdsButton);
     DeactivateButton(nextButton);
+    if (SoundController::Instance) SoundController::Instance->RewardClaimed();
     float wait = 1;
     if (CurrencyViewController* view = CurrencyViewController::Instance) {
         if (rewardText) view->StartTextAnimation(*rewardText, 0, 1);

@@ -1,6 +1,6 @@
 // ControllerLinks: the screens' links to the game's singletons
-// (LevelController, CurrencyController; the vibration switch once its
-// controller is in). UI installs it when the interface is created,
+// (LevelController, CurrencyController, the sound and vibration
+// switches' controllers). UI installs it when the interface is created,
 // unless other links are installed already.
 //
 // Every call tolerates a missing singleton (the scene may lack one in tools
@@ -8,6 +8,7 @@
 #pragma once
 
 #include "economy/CurrencyController.h"
+#include "effects/SoundController.h"
 #include "effects/VibrationController.h"
 #include "engine/core/Log.h"
 #include "flow/LevelController.h"
@@ -41,7 +42,7 @@ public:
         if (Wallet()) Wallet()->AddLevelWithAdReward();
     }
     engine::Sink<>* OnGoldChanged() override {
-        return Wallet() ? &Wallet()->OnGoldChanged : nullptr;
+        return Wallet() ? &Wallet()->OnGoldChanged() : nullptr;
     }
 
     void ToggleVibro() override {
@@ -49,6 +50,12 @@ public:
             VibrationController::Instance->ToggleVibro();
         else
             engine::Log::Warning("ui", "The vibration switch has no controller to toggle");
+    }
+    void ToggleSound() override {
+        if (SoundController::Instance)
+            SoundController::Instance->ToggleSound();
+        else
+            engine::Log::Warning("ui", "The sound switch has no controller to toggle");
     }
 
 private:

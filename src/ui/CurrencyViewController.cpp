@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "economy/CurrencyController.h"
+#include "effects/SoundController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
@@ -150,7 +151,9 @@ engine::Routine CurrencyViewController::TextAnimation(engine::Ref<engine::Text> 
             if (!text.IsAlive() || !text->isActiveAndEnabled()) break;
             elapsed += engine::Time::deltaTime();
             const float t = duration > 0 ? elapsed / duration : 1.0f;
-            text->text = std::to_string(CountValue(*start, value, t));
+            std::string shown = std::to_string(CountValue(*start, value, t));
+            if (shown != text->text && SoundController::Instance) SoundController::Instance->RewardTicked();
+            text->text = std::move(shown);
             co_await engine::NextFrame{};
         }
     }

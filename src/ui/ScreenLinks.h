@@ -1,5 +1,5 @@
 // ScreenLinks: what the screens and the upgrade buttons ask of the rest of
-// the game — the level flow, the wallet and the haptics — in one narrow face.
+// the game — the level flow, the wallet and the sound and vibration switches — in one narrow face.
 //
 // The screens never reach the controllers directly: they go through the links
 // installed here, so they can be driven in a small fixture scene with a fake.
@@ -37,8 +37,9 @@ public:
     // while there is no wallet.
     virtual engine::Sink<>* OnGoldChanged() = 0;
 
-    // [SECTION] Haptics
+    // [SECTION] Feedback switches
     virtual void ToggleVibro() = 0;
+    virtual void ToggleSound() = 0;
 
     // The installed links, or null.
     static ScreenLinks* Current() { return current_; }

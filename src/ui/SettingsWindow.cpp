@@ -33,11 +33,16 @@ void SettingsWindow::SignEvents() {
         vibroButton->OnClickUp().RemoveAll();
         vibroButton->OnClickUp().Subscribe(this, &SettingsWindow::ToggleVibro);
     }
+    if (soundsButton) {
+        soundsButton->OnClickUp().RemoveAll();
+        soundsButton->OnClickUp().Subscribe(this, &SettingsWindow::ToggleSound);
+    }
 }
 
 void SettingsWindow::RemoveEvents() {
     if (closeButton) closeButton->OnClickUp().RemoveAll();
     if (vibroButton) vibroButton->OnClickUp().Unsubscribe(this, &SettingsWindow::ToggleVibro);
+    if (soundsButton) soundsButton->OnClickUp().Unsubscribe(this, &SettingsWindow::ToggleSound);
 }
 
 void SettingsWindow::OnClose() {
@@ -49,15 +54,23 @@ void SettingsWindow::ToggleVibro() {
     if (ScreenLinks* links = ScreenLinks::Require("SettingsWindow")) links->ToggleVibro();
 }
 
+void SettingsWindow::ToggleSound() {
+    if (ScreenLinks* links = ScreenLinks::Require("SettingsWindow")) links->ToggleSound();
+}
+
 void SettingsWindow::DisplaySoundsOn() {
     if (soundsButton) soundsButton->SetFirstSprite(soundsOn);
+    if (soundsSwitch) soundsSwitch->Show(true);
 }
 void SettingsWindow::DisplaySoundsOff() {
     if (soundsButton) soundsButton->SetFirstSprite(soundsOff);
+    if (soundsSwitch) soundsSwitch->Show(false);
 }
 void SettingsWindow::DisplayVibroOn() {
     if (vibroButton) vibroButton->SetFirstSprite(vibroOn);
+    if (vibroSwitch) vibroSwitch->Show(true);
 }
 void SettingsWindow::DisplayVibroOff() {
     if (vibroButton) vibroButton->SetFirstSprite(vibroOff);
+    if (vibroSwitch) vibroSwitch->Show(false);
 }

@@ -1,14 +1,16 @@
 // SettingsWindow: the sound and vibration toggles and the close button.
 // Closing always returns to the HUD, also when the window was opened from
-// the main menu. The sound toggle has no behaviour of its own; the vibration
-// toggle flips the haptics switch, whose controller then shows the new state
-// through DisplayVibroOn / DisplayVibroOff.
+// the main menu. Each toggle flips its switch (the sound controller's, the
+// haptics controller's), whose controller then shows the new state through
+// DisplaySoundsOn / DisplaySoundsOff or DisplayVibroOn / DisplayVibroOff: the
+// button's sprite and its on/off switch (soundsSwitch, vibroSwitch).
 #pragma once
 
 #include <string>
 
 #include "engine/core/Ref.h"
 #include "ui/HyperCasualButton.h"
+#include "ui/ToggleSwitch.h"
 #include "ui/UIWindow.h"
 
 class SettingsWindow : public UIWindow {
@@ -21,6 +23,8 @@ public:
     engine::Ref<HyperCasualButton> soundsButton;
     engine::Ref<HyperCasualButton> vibroButton;
     std::string soundsOn, soundsOff, vibroOn, vibroOff;  // sprites
+    engine::Ref<ToggleSwitch> soundsSwitch;
+    engine::Ref<ToggleSwitch> vibroSwitch;
 
     template <class V>
     void Reflect(V& v) {
@@ -32,6 +36,8 @@ public:
         v("soundsOff", soundsOff);
         v("vibroOn", vibroOn);
         v("vibroOff", vibroOff);
+        v("soundsSwitch", soundsSwitch);
+        v("vibroSwitch", vibroSwitch);
     }
 
     void DisplaySoundsOn();
@@ -50,4 +56,5 @@ protected:
 private:
     void OnClose();
     void ToggleVibro();
+    void ToggleSound();
 };

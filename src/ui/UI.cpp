@@ -1,5 +1,6 @@
 #include "ui/UI.h"
 
+#include "effects/SoundController.h"
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiTweens.h"
@@ -67,6 +68,7 @@ void UI::OnEnable() {
     flow_ += LevelController::OnMainMenuWanted.Connect(this, &UI::Flow_OnMainMenuWanted);
     flow_ += Level::OnMergeDataReady.Connect(this, &UI::Level_OnMergeDataReady);
     flow_ += VibrationController::OnVibroShown.Connect(this, &UI::Vibration_OnVibroShown);
+    flow_ += SoundController::OnSoundShown.Connect(this, &UI::Sound_OnSoundShown);
 }
 
 void UI::OnDisable() { flow_.Clear(); }
@@ -77,6 +79,14 @@ void UI::Vibration_OnVibroShown(bool on) {
         SettingsWindow::Instance->DisplayVibroOn();
     else
         SettingsWindow::Instance->DisplayVibroOff();
+}
+
+void UI::Sound_OnSoundShown(bool on) {
+    if (!SettingsWindow::Instance) return;
+    if (on)
+        SettingsWindow::Instance->DisplaySoundsOn();
+    else
+        SettingsWindow::Instance->DisplaySoundsOff();
 }
 
 void UI::Flow_OnLevelNumberShown(int) {

@@ -73,6 +73,7 @@ private:
     void Flow_OnMainMenuWanted();
     void Level_OnMergeDataReady(MergeQueueData& data);
     void Vibration_OnVibroShown(bool on);
+    void Sound_OnSoundShown(bool on);
 
     float initialDimmerAlpha = 0;
 };

@@ -1,5 +1,6 @@
 #include "ui/UpgradeButton.h"
 
+#include "effects/SoundController.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "ui/ScreenLinks.h"
@@ -19,13 +20,19 @@ void UpgradeButton::Buy() {
     const std::uint64_t price = currentUpgrade->Price();
     if (currentUpgrade->IsLastLevel() || links->GoldAmount() < price) {
         engine::Log::Warning("ui", "{0}: the upgrade cannot be bought now", gameObject().name);
+        RefusedDown();
         UpdateInteractivity();
         return;
     }
     if (onClick) onClick();
     links->ReduceGold(price);
+    if (SoundController::Instance) SoundController::Instance->UpgradeBought();
     UpdateData();
     UpdateInteractivity();
+}
+
+void UpgradeButton::RefusedDown() {
+    if (SoundController::Instance) SoundController::Instance->UpgradeRefused();
 }
 
 void UpgradeButton::UpdateData() {

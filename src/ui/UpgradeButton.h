@@ -36,6 +36,8 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    // A press on a locked upgrade (too little gold, or the last level) is a "no".
+    void RefusedDown() override;
 
 private:
     void UpdateInteractivity();

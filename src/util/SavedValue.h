@@ -22,6 +22,17 @@ T LoadSaved(std::string_view key, std::type_identity_t<T> defaultValue) {
     }
 }
 
+// Whether the default file already holds pulled data; false without one. A
+// component whose Start comes after the puller's reads its values at once
+// instead of waiting for a pull that never comes.
+inline bool DefaultSaveIsPulled() {
+    try {
+        return Brindlex::StowVault::Stow::DefaultStowFile().Data() != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // Stow::Save on the default file; a facade without one is logged, not thrown.
 template <class T>
 void StoreSaved(std::string_view key, T value) {

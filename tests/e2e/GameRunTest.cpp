@@ -370,6 +370,19 @@ TEST(GameRun, ARecordedBotRunReplaysToTheSameLevelsAndTheSameSave) {
     EXPECT_TRUE(text.starts_with("forgefall-input 1\nseed 2\n")) << text.substr(0, 80);
     EXPECT_NE(text.find("\nscreen 600 1300\n"), std::string::npos) << text.substr(0, 80);
     EXPECT_NE(text.find(" do claim\n"), std::string::npos) << "the bot's claims are in the recording";
+    // The bot claims by tapping the button; its action line stands for the
+    // tap, so the tap's own press is not stored as well (it would click twice).
+    {
+        std::istringstream in(text);
+        std::vector<std::string> claimFrames, pressFrames;
+        for (std::string line; std::getline(in, line);) {
+            const std::string frame = line.substr(0, line.find(' '));
+            if (line.ends_with(" do claim")) claimFrames.push_back(frame);
+            if (line.find(" button 0 down") != std::string::npos) pressFrames.push_back(frame);
+        }
+        for (const std::string& f : claimFrames)
+            EXPECT_EQ(std::count(pressFrames.begin(), pressFrames.end(), f), 0) << "a press stored in claim frame " << f;
+    }
     EXPECT_NE(text.find(" do upgrade-health\n"), std::string::npos) << "the bot spends the gold of its first round on health";
 
     const fs::path replayed = Scratch("replayed");

@@ -31,9 +31,9 @@ protected:
         auto note = [this](const char* what) {
             return [this, what] { trace.push_back(what); };
         };
-        wallet->OnGoldChanged.Subscribe(note("gold"));
-        wallet->OnGemsChanged.Subscribe(note("gems"));
-        wallet->OnReward.Subscribe(note("reward"));
+        wallet->OnGoldChanged().Subscribe(note("gold"));
+        wallet->OnGemsChanged().Subscribe(note("gems"));
+        wallet->OnReward().Subscribe(note("reward"));
         // What the counters are told to show: at once ("show") or counting ("count").
         CurrencyController::OnGoldShown.Subscribe([this](std::uint64_t v, bool animated) {
             trace.push_back((animated ? "count gold " : "show gold ") + std::to_string(v));
@@ -171,8 +171,8 @@ TEST_F(CurrencyControllerTest, BothAmountsAreSavedAndComeBackWithoutEventsOnTheN
     next.CreateGameObject("Stow").AddComponent<Brindlex::StowVault::StowInitializer>();
     auto& again = next.CreateGameObject("Wallet").AddComponent<CurrencyController>();
     int events = 0;
-    again.OnGoldChanged.Subscribe([&] { ++events; });
-    again.OnGemsChanged.Subscribe([&] { ++events; });
+    again.OnGoldChanged().Subscribe([&] { ++events; });
+    again.OnGemsChanged().Subscribe([&] { ++events; });
     next.CreateGameObject("Puller").AddComponent<Brindlex::StowVault::StowPuller>();
     next.Step(1.0f / 60);
 

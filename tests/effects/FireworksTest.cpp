@@ -174,7 +174,7 @@ TEST_F(FireworksTest, AWorldShowFiresInsideItsSphereAndRaisesOnPlayOnce) {
     Fireworks& f = MakeFireworks(20, 0.25f, centre);
     f.worldRadius = 2;
     int plays = 0;
-    f.OnPlay.Subscribe([&] { ++plays; });
+    f.OnPlay().Subscribe([&] { ++plays; });
 
     f.transform().SetPosition({100, 0, 0});  // shows centre on where it woke
     InFrame([&] { f.StartFireworksWorld(); });

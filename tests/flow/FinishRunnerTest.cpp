@@ -70,7 +70,7 @@ TEST_F(FinishRunnerTest, IdlesAtTheSpawnPointWhileTheLevelPlays) {
 
 TEST_F(FinishRunnerTest, ItsDashThroughTheTapeCompletesTheLevelOnceAndEndsInADance) {
     int completions = 0;
-    game.controller->OnLevelComplete.Subscribe([&] { ++completions; });
+    game.controller->OnLevelComplete().Subscribe([&] { ++completions; });
     game.controller->ReachFinish({0, 0, 0});  // the item's finish: completes 0.7 s later
     set->Cheer();
     game.Seconds(0.55f);
@@ -91,7 +91,7 @@ TEST_F(FinishRunnerTest, ALostLevelLeavesItIdleAndTheNextLevelPutsItBack) {
 
     set->Cheer();  // a late cheer after the loss still runs and dances, completing nothing
     int completions = 0;
-    game.controller->OnLevelComplete.Subscribe([&] { ++completions; });
+    game.controller->OnLevelComplete().Subscribe([&] { ++completions; });
     game.Seconds(2);
     EXPECT_EQ(runner->CurrentState(), Character::State::Dance);
     EXPECT_EQ(completions, 0);

@@ -51,7 +51,7 @@ TEST_F(LevelSessionTest, AFirstStartSpawnsTemplateZeroAtLevelOneWithTheTutorial)
     Game game(3);
     int starts = 0;
     bool bonusSeenAtStart = true;
-    game.controller->OnLevelStart.Subscribe([&] {
+    game.controller->OnLevelStart().Subscribe([&] {
         ++starts;
         bonusSeenAtStart = game.controller->IsBonusLevel();
     });
@@ -82,7 +82,7 @@ TEST_F(LevelSessionTest, CompletingPaysTheDrawnGemsOnClaimAndARestartResumesTheN
         Game game(3);
         game.controller->delayAfterLevelComplete = 1.0f;
         int completions = 0;
-        game.controller->OnLevelComplete.Subscribe([&] { ++completions; });
+        game.controller->OnLevelComplete().Subscribe([&] { ++completions; });
         game.Frames(1);
 
         game.controller->ReachFinish({0, -10, 0});
@@ -183,7 +183,7 @@ TEST_F(LevelSessionTest, AFinishSplashesOnTheFinishLineUnderTheItemAndBumps) {
 TEST_F(LevelSessionTest, TwoFinishContactsCompleteOnceSevenTenthsOfASecondAfterTheSecond) {
     Game game(1);
     int completions = 0;
-    game.controller->OnLevelComplete.Subscribe([&] { ++completions; });
+    game.controller->OnLevelComplete().Subscribe([&] { ++completions; });
     game.Frames(1);
 
     game.controller->ReachFinish({0, 0, 0});
@@ -200,7 +200,7 @@ TEST_F(LevelSessionTest, TwoFinishContactsCompleteOnceSevenTenthsOfASecondAfterT
 TEST_F(LevelSessionTest, AnObstacleLostWithItemsLeftGoesOnAndWithNoneLosesOnce) {
     Game game(2);
     int fails = 0;
-    game.controller->OnLevelFail.Subscribe([&] { ++fails; });
+    game.controller->OnLevelFail().Subscribe([&] { ++fails; });
     game.Frames(1);
 
     game.controller->LoseIfGridEmpty();
@@ -217,7 +217,7 @@ TEST_F(LevelSessionTest, AnObstacleLostWithItemsLeftGoesOnAndWithNoneLosesOnce) 
 
     // A finish after the loss changes nothing: the first outcome wins.
     int completions = 0;
-    game.controller->OnLevelComplete.Subscribe([&] { ++completions; });
+    game.controller->OnLevelComplete().Subscribe([&] { ++completions; });
     game.controller->CompleteLevel();
     EXPECT_EQ(completions, 0);
     EXPECT_FALSE(game.controller->IsLevelCompleted());
@@ -352,7 +352,7 @@ TEST_F(LevelSessionTest, ChestAndBonusTestsFollowTheirDivisors) {
     game.Frames(1);
     LevelController& c = *game.controller;
     int chests = 0;
-    c.OnChestWindow.Subscribe([&] { ++chests; });
+    c.OnChestWindow().Subscribe([&] { ++chests; });
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "level " << k.level << " divisor " << k.divisor);
         c.SetCurrentLevel(k.level);
@@ -378,7 +378,7 @@ TEST_F(LevelSessionTest, AChestLevelWithoutAListenerLetsTheWindowClose) {
     game.controller->SetCurrentLevel(10);
     EXPECT_FALSE(game.controller->InvokeChestSpawn());
     int chests = 0;
-    game.controller->OnChestWindow.Subscribe([&] { ++chests; });
+    game.controller->OnChestWindow().Subscribe([&] { ++chests; });
     EXPECT_TRUE(game.controller->InvokeChestSpawn());
     EXPECT_EQ(chests, 1);
 }
@@ -387,7 +387,7 @@ TEST_F(LevelSessionTest, AMeltPaysTheItemsIncomeAndShowsItBesideTheBlock) {
     Game game(1);
     game.Frames(1);
     int changes = 0;
-    game.wallet->OnGoldChanged.Subscribe([&] { ++changes; });
+    game.wallet->OnGoldChanged().Subscribe([&] { ++changes; });
 
     game.controller->PayMelt({1, 2, 3}, 10);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "flow/FlowFixture.h"
+#include "grid/ILevelStage.h"
 
 using Brindlex::StowVault::Stow;
 
@@ -106,6 +107,38 @@ TEST_F(LevelsGeneratorTest, ABuildReplacesTheLiveLevelAtOnceAndFreesItAtTheEndOf
     game.Frames(1);
     EXPECT_FALSE(first);
     EXPECT_EQ(game.scene.FindObjectsOfType<Level>().size(), 1u);
+}
+
+// The layers below the flow know the live level only by its face, so the face
+// must name exactly the live generator's current level after every change.
+TEST_F(LevelsGeneratorTest, TheLevelStageFaceNamesTheLiveGeneratorsLevel) {
+    auto same = [] { return ILevelStage::Live() == static_cast<ILevelStage*>(LevelsGenerator::Live()); };
+    {
+        Game game(2);
+        game.Frames(1);
+        ASSERT_TRUE(game.Live());
+        EXPECT_EQ(ILevelStage::Live(), static_cast<ILevelStage*>(game.Live()));
+
+        game.generator->SpawnNextLevel();
+        EXPECT_EQ(ILevelStage::Live(), static_cast<ILevelStage*>(game.Live())) << "a new build is handed down at once";
+
+        // The newest generator is the live one; the older one's changes name nothing.
+        LevelsGenerator& other = game.scene.CreateGameObject("Other levels").AddComponent<LevelsGenerator>();
+        EXPECT_TRUE(same());
+        game.generator->SetCurrentLevel(game.Live());
+        EXPECT_TRUE(same());
+        other.SetCurrentLevel(game.Live());
+        EXPECT_TRUE(same());
+        game.scene.Destroy(other.gameObject());
+        game.Frames(1);
+        EXPECT_EQ(ILevelStage::Live(), nullptr) << "no generator is live once the newest has gone";
+        EXPECT_TRUE(same());
+    }
+    Game game(2);
+    game.Frames(1);
+    game.scene.Destroy(game.Live()->gameObject());
+    game.Frames(1);
+    EXPECT_EQ(ILevelStage::Live(), nullptr) << "a freed level is gone from the face";
 }
 
 TEST_F(LevelsGeneratorTest, AMissingTemplateIsLoggedAndKeepsTheLiveLevel) {

@@ -216,7 +216,7 @@ TEST_F(CharacterTest, ResetWithNoSpawnPointOrNoLevelOnlyStops) {
 
 TEST_F(CharacterTest, ARunToTheFinishCompletesTheLevelOnce) {
     int completions = 0;
-    game.controller->OnLevelComplete.Subscribe([&] { ++completions; });
+    game.controller->OnLevelComplete().Subscribe([&] { ++completions; });
     ASSERT_TRUE(game.controller->IsOnLevel());
     runner->movement.speed = 6;
     runner->StartRun();
@@ -231,7 +231,7 @@ TEST_F(CharacterTest, ARunToTheFinishCompletesTheLevelOnce) {
 
 TEST_F(CharacterTest, TouchingTheFinishAfterALostLevelDoesNothing) {
     int completions = 0;
-    game.controller->OnLevelComplete.Subscribe([&] { ++completions; });
+    game.controller->OnLevelComplete().Subscribe([&] { ++completions; });
     game.controller->LoseLevel();
     runner->Dance();  // the finish counts whatever the state
     runner->Teleport({10, 0.05f, 0});

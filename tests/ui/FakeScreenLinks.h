@@ -22,7 +22,7 @@ public:
     std::uint64_t gems = 0;
     std::uint64_t reward = 25;
     std::uint64_t multiplier = 3;
-    int starts = 0, resets = 0, vibroToggles = 0;
+    int starts = 0, resets = 0, vibroToggles = 0, soundToggles = 0;
     engine::Event<> goldChanged;
     std::function<void()> onReset;  // what the level flow does on a reset (opens the HUD)
 
@@ -55,6 +55,7 @@ public:
     engine::Sink<>* OnGoldChanged() override { return &goldChanged; }
 
     void ToggleVibro() override { ++vibroToggles; }
+    void ToggleSound() override { ++soundToggles; }
 };
 
 }  // namespace uitest

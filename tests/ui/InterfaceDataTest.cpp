@@ -7,6 +7,7 @@
 #include "InterfaceFixture.h"
 #include "UiTestScene.h"
 #include "economy/CurrencyController.h"
+#include "effects/SoundController.h"
 #include "engine/data/Loader.h"
 #include "engine/ui/ScrollRect.h"
 #include "flow/Level.h"
@@ -189,6 +190,7 @@ TEST_F(InterfaceDataTest, WithTheInterfaceGoneNobodyListensToTheFlow) {
     EXPECT_FALSE(Level::OnMergeDataReady.HasSubscribers());
     EXPECT_FALSE(CurrencyController::OnGoldShown.HasSubscribers());
     EXPECT_FALSE(VibrationController::OnVibroShown.HasSubscribers());
+    EXPECT_FALSE(SoundController::OnSoundShown.HasSubscribers());
     EXPECT_EQ(ScreenLinks::Current(), &links) << "the test's links stay";
 }
 

@@ -65,6 +65,8 @@ protected:
             settings->closeButton = Button("Close", {400, 800}, &settings->gameObject());
             settings->soundsButton = Button("Sounds", {0, 200}, &settings->gameObject());
             settings->vibroButton = Button("Vibro", {0, 0}, &settings->gameObject());
+            settings->soundsOn = "sounds_on";
+            settings->soundsOff = "sounds_off";
             settings->vibroOn = "vibro_on";
             settings->vibroOff = "vibro_off";
         }
@@ -260,22 +262,43 @@ TEST_F(ScreensTest, SettingsOpenFromTheHudAndAlwaysCloseBackToIt) {
     EXPECT_FALSE(menu->IsOpen());
 }
 
-TEST_F(ScreensTest, TheVibrationToggleFlipsOncePerPressAndShowsItsState) {
-    settings->OpenAnimated();
-    settings->OpenAnimated();
-    Seconds(0.4f);
-    Tap(*settings->vibroButton);
-    Seconds(0.4f);
-    Tap(*settings->vibroButton);
-    EXPECT_EQ(links.vibroToggles, 2);
-    settings->DisplayVibroOff();
-    EXPECT_EQ(settings->vibroButton->FirstSprite(), "vibro_off");
-    settings->DisplayVibroOn();
-    EXPECT_EQ(settings->vibroButton->FirstSprite(), "vibro_on");
+TEST_F(ScreensTest, EachToggleFlipsOncePerPressAndShowsItsState) {
+    struct Case {
+        const char* name;
+        engine::Ref<HyperCasualButton> SettingsWindow::*button;
+        int FakeScreenLinks::*toggles;
+        std::function<void(SettingsWindow&)> on, off;
+        const char* onSprite;
+        const char* offSprite;
+    };
+    const Case cases[] = {
+        {"sound", &SettingsWindow::soundsButton, &FakeScreenLinks::soundToggles,
+         [](SettingsWindow& w) { w.DisplaySoundsOn(); }, [](SettingsWindow& w) { w.DisplaySoundsOff(); },
+         "sounds_on", "sounds_off"},
+        {"vibration", &SettingsWindow::vibroButton, &FakeScreenLinks::vibroToggles,
+         [](SettingsWindow& w) { w.DisplayVibroOn(); }, [](SettingsWindow& w) { w.DisplayVibroOff(); },
+         "vibro_on", "vibro_off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HyperCasualButton& button = *(settings->*c.button);
+        settings->OpenAnimated();
+        settings->OpenAnimated();
+        Seconds(0.4f);
+        Tap(button);
+        Seconds(0.4f);
+        Tap(button);
+        EXPECT_EQ(links.*c.toggles, 2);
+        c.off(*settings);
+        EXPECT_EQ(button.FirstSprite(), c.offSprite);
+        c.on(*settings);
+        EXPECT_EQ(button.FirstSprite(), c.onSprite);
 
-    settings->CloseNow();
-    settings->vibroButton->OnClickUp().Raise();
-    EXPECT_EQ(links.vibroToggles, 2) << "a closed window does not toggle";
+        settings->CloseNow();
+        button.OnClickUp().Raise();
+        EXPECT_EQ(links.*c.toggles, 2) << "a closed window does not toggle";
+    }
+    EXPECT_EQ(links.soundToggles + links.vibroToggles, 4) << "each button flips only its own switch";
 }
 
 TEST_F(ScreensTest, ThePlayButtonActsOnThePressAndNeverStartsALevelTwice) {

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "FakeScreenLinks.h"
 #include "UiTestScene.h"
+#include "effects/SoundController.h"
+#include "engine/audio/Audio.h"
 
 namespace uitest {
 namespace {
@@ -74,6 +81,39 @@ TEST_F(UpgradeButtonTest, AClickTheWalletCannotPayIsRefused) {
     EXPECT_EQ(levelUps, 0);
     EXPECT_EQ(upgrade.CurrentLevel(), 1);
     EXPECT_EQ(links.gold, 9u);
+}
+
+TEST_F(UpgradeButtonTest, EachPressIsHeardAsABuyOrAsANo) {
+    engine::Audio& audio = engine::Audio::Get();
+    audio.Open(engine::Audio::Device::Null);
+    const char* data = std::getenv("FORGEFALL_DATA_DIR");
+    audio.LoadFolder(std::filesystem::path(data ? data : "data") / "audio");
+    scene.CreateGameObject("Sound").AddComponent<SoundController>();
+    Frame();
+    auto heard = [&audio] {
+        std::vector<std::string> names;
+        for (const engine::PlayedSound& p : audio.played()) names.push_back(p.name);
+        audio.ClearPlayed();
+        return names;
+    };
+    struct Case {
+        std::uint64_t gold;
+        std::vector<std::string> sounds;
+    };
+    const Case cases[] = {
+        {10, {"click", "buy"}},  // a button's click, then the upgrade's own sound
+        {5, {"refuse"}},         // a locked button refuses the press
+        {1000, {"click", "buy"}},
+        {1000, {"refuse"}},  // the last level is reached
+    };
+    for (const Case& c : cases) {
+        links.SetGold(c.gold);
+        Frame();
+        heard();
+        Tap(*button);
+        EXPECT_EQ(heard(), c.sounds) << c.gold;
+    }
+    audio.Close();
 }
 
 TEST_F(UpgradeButtonTest, ItReEvaluatesWhenEnabledAfterMissingGoldChanges) {

@@ -354,8 +354,9 @@ void Scene::RunRoutines() {
 
 // [SECTION] Frame
 
-Scene::HookId Scene::AddHook(Phase phase, std::function<void()> hook) {
-    hooks_.push_back({++nextHook_, phase, std::make_shared<const std::function<void()>>(std::move(hook))});
+Scene::HookId Scene::AddHook(Phase phase, std::function<void()> hook, HookOrder order) {
+    Hook h{++nextHook_, phase, std::make_shared<const std::function<void()>>(std::move(hook))};
+    hooks_.insert(order == HookOrder::First ? hooks_.begin() : hooks_.end(), std::move(h));
     return nextHook_;
 }
 

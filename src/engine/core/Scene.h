@@ -131,8 +131,11 @@ public:
 
     // [SECTION] Engine modules
     // Hooks run in registration order at their phase; they read Time for deltas.
+    // HookOrder::First puts a hook before those its phase has already, e.g. a
+    // script that feeds the devices before they apply the frame's input.
     using HookId = int;
-    HookId AddHook(Phase phase, std::function<void()> hook);
+    enum class HookOrder { Last, First };
+    HookId AddHook(Phase phase, std::function<void()> hook, HookOrder order = HookOrder::Last);
     void RemoveHook(HookId id);
 
     // One service object per type (physics world, tween manager, renderer...),

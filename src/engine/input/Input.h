@@ -58,6 +58,9 @@ struct InputEvent {
     int fingerId = 0;       // Touch: the feeder's id for the finger
     TouchPhase phase = TouchPhase::Began;  // Touch: Began, Moved, Ended or Canceled
     KeyCode key = KeyCode::None;
+    // Fed by a script that stores its own cause (the bot's tap on a button is
+    // stored as the button's action), so a recorder leaves the event out.
+    bool fromAction = false;
 };
 
 class InputDevices {

@@ -430,5 +430,19 @@ TEST(Lifecycle, HooksAddedOrRemovedDuringAPhaseTakeEffectNextTime) {
     EXPECT_EQ(ran, (std::vector<std::string>{"added"}));
 }
 
+// A bot feeds the devices before they update: a hook added first runs before
+// its phase's older hooks, whatever phase the others are in.
+TEST(Lifecycle, AHookAddedFirstRunsBeforeTheOlderHooksOfItsPhase) {
+    Scene scene;
+    std::vector<std::string> ran;
+    scene.AddHook(Phase::Input, [&] { ran.push_back("devices"); });
+    scene.AddHook(Phase::Animation, [&] { ran.push_back("tweens"); });
+    scene.AddHook(Phase::Input, [&] { ran.push_back("bot"); });
+    scene.AddHook(Phase::Animation, [&] { ran.push_back("early tweens"); }, Scene::HookOrder::First);
+    scene.AddHook(Phase::Input, [&] { ran.push_back("taps"); }, Scene::HookOrder::First);
+    scene.Step(kDelta);
+    EXPECT_EQ(ran, (std::vector<std::string>{"taps", "devices", "bot", "early tweens", "tweens"}));
+}
+
 }  // namespace
 }  // namespace engine::testing

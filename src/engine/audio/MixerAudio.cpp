@@ -1,0 +1,202 @@
+#include "engine/audio/MixerAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBufferFrames = 1024;
+constexpr int kStepsPerSemitone = 10;
+constexpr std::size_t kMaxVariants = 48;
+
+int MixVolume(float v) { return std::clamp(int(std::lround(v * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME); }
+
+// While SDL probes its audio drivers, the system's sound libraries print
+// their own complaints (ALSA's "Unknown PCM default" on a machine without a
+// card) straight to stderr; they are held back so that a missing device is
+// the one line the facade logs, with SDL's reason in it.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<MixerAudio> MixerAudio::Open(int channels, std::string& error) {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    std::unique_ptr<MixerAudio> audio(new MixerAudio());
+    int rate = 0, outChannels = 2;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &outChannels);
+    audio->deviceChannels_ = std::max(1, outChannels);
+    Mix_AllocateChannels(channels);
+    audio->playing_.assign(std::size_t(channels), nullptr);
+    return audio;
+}
+
+MixerAudio::~MixerAudio() {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    for (auto& [name, chunk] : variants_) Mix_FreeChunk(chunk);
+    for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
+    for (auto& [name, music] : tracks_) Mix_FreeMusic(music);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool MixerAudio::LoadSound(const std::string& sound, const std::filesystem::path& file, double,
+                           std::string& error) {
+    Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
+    if (!chunk) {
+        error = Mix_GetError();
+        return false;
+    }
+    if (auto old = chunks_.find(sound); old != chunks_.end()) Mix_FreeChunk(old->second);
+    chunks_[sound] = chunk;
+    return true;
+}
+
+bool MixerAudio::LoadMusic(const std::string& track, const std::filesystem::path& file, std::string& error) {
+    Mix_Music* music = Mix_LoadMUS(file.string().c_str());
+    if (!music) {
+        error = Mix_GetError();
+        return false;
+    }
+    if (auto old = tracks_.find(track); old != tracks_.end()) Mix_FreeMusic(old->second);
+    tracks_[track] = music;
+    return true;
+}
+
+Mix_Chunk* MixerAudio::Pitched(const std::string& sound, float pitch) {
+    auto base = chunks_.find(sound);
+    if (base == chunks_.end()) return nullptr;
+    int step = int(std::lround(12.0 * kStepsPerSemitone * std::log2(double(pitch))));
+    if (step == 0) return base->second;
+    auto key = std::make_pair(sound, step);
+    if (auto it = variants_.find(key); it != variants_.end()) return it->second;
+    if (variants_.size() >= kMaxVariants) DropUnusedVariants();
+
+    // The device's format is signed 16-bit, interleaved; resampled frame by frame.
+    const double rate = std::exp2(double(step) / (12.0 * kStepsPerSemitone));
+    const int ch = deviceChannels_;
+    const auto* in = reinterpret_cast<const Sint16*>(base->second->abuf);
+    const std::size_t inFrames = base->second->alen / (sizeof(Sint16) * std::size_t(ch));
+    const std::size_t outFrames = std::max<std::size_t>(1, std::size_t(double(inFrames) / rate));
+    const Uint32 bytes = Uint32(outFrames * std::size_t(ch) * sizeof(Sint16));
+    auto* out = static_cast<Sint16*>(SDL_malloc(bytes));
+    if (!out) return base->second;
+    for (std::size_t f = 0; f < outFrames; ++f) {
+        double pos = double(f) * rate;
+        std::size_t i = std::min(std::size_t(pos), inFrames - 1);
+        std::size_t j = std::min(i + 1, inFrames - 1);
+        double t = pos - double(i);
+        for (int c = 0; c < ch; ++c)
+            out[f * std::size_t(ch) + std::size_t(c)] =
+                Sint16(std::lround(in[i * std::size_t(ch) + std::size_t(c)] * (1 - t) +
+                                   in[j * std::size_t(ch) + std::size_t(c)] * t));
+    }
+    // Freed with Mix_FreeChunk, which frees the buffer it was given (allocated = 1).
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out), bytes);
+    if (!chunk) {
+        SDL_free(out);
+        return base->second;
+    }
+    chunk->allocated = 1;
+    chunk->volume = base->second->volume;
+    variants_[key] = chunk;
+    return chunk;
+}
+
+void MixerAudio::DropUnusedVariants() {
+    for (auto it = variants_.begin(); it != variants_.end();) {
+        bool used = false;
+        for (std::size_t c = 0; c < playing_.size(); ++c)
+            used = used || (playing_[c] == it->second && Mix_Playing(int(c)));
+        if (used) {
+            ++it;
+        } else {
+            Mix_FreeChunk(it->second);
+            it = variants_.erase(it);
+        }
+    }
+}
+
+void MixerAudio::Start(int channel, const std::string& sound, const SoundParams& params, bool loop) {
+    Mix_Chunk* chunk = Pitched(sound, params.pitch);
+    if (!chunk) return;
+    Mix_Volume(channel, MixVolume(params.volume));
+    // Equal-power pan; centre leaves both sides at full level.
+    double angle = (double(params.pan) + 1.0) * M_PI / 4.0;
+    Uint8 left = Uint8(std::lround(255.0 * std::min(1.0, std::cos(angle) * M_SQRT2)));
+    Uint8 right = Uint8(std::lround(255.0 * std::min(1.0, std::sin(angle) * M_SQRT2)));
+    Mix_SetPanning(channel, left, right);
+    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) >= 0) playing_[std::size_t(channel)] = chunk;
+}
+
+void MixerAudio::Halt(int channel) {
+    Mix_HaltChannel(channel);
+    playing_[std::size_t(channel)] = nullptr;
+}
+
+bool MixerAudio::Playing(int channel) const { return Mix_Playing(channel) != 0; }
+
+void MixerAudio::StartMusic(const std::string& track, float fadeInSeconds, float volume) {
+    auto it = tracks_.find(track);
+    if (it == tracks_.end()) return;
+    Mix_VolumeMusic(MixVolume(volume));
+    Mix_FadeInMusic(it->second, -1, int(fadeInSeconds * 1000));
+}
+
+void MixerAudio::StopMusic(float fadeOutSeconds) {
+    if (fadeOutSeconds <= 0)
+        Mix_HaltMusic();
+    else
+        Mix_FadeOutMusic(int(fadeOutSeconds * 1000));
+}
+
+void MixerAudio::PauseMusic(bool paused) {
+    if (paused)
+        Mix_PauseMusic();
+    else
+        Mix_ResumeMusic();
+}
+
+}  // namespace engine
