@@ -22,7 +22,9 @@ static int Usage(void) {
     return 2;
 }
 
-static double Now(void) { return (double)SDL_GetPerformanceCounter() / (double)SDL_GetPerformanceFrequency(); }
+static double Now(void) {
+    return (double)SDL_GetPerformanceCounter() / (double)SDL_GetPerformanceFrequency();
+}
 
 static const char* kVertex =
     "#version 300 es\n"
@@ -66,7 +68,8 @@ static GLuint Compile(GLenum kind, const char* source) {
 
 /* 24 vertices (a face normal each), 36 indices. */
 static void CubeMesh(float vertices[24 * 6], unsigned short indices[36]) {
-    static const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static const float normals[6][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                        {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     for (int f = 0; f < 6; ++f) {
         const float* n = normals[f];
         float u[3] = {n[1], n[2], n[0]}, v[3] = {n[2], n[0], n[1]};
@@ -189,7 +192,8 @@ int main(int argc, char** argv) {
         if (argc != 3) return Usage();
         frames = strtol(argv[2], &end, 10);
         if (*argv[2] == '\0' || *end != '\0' || frames < 1) {
-            fprintf(stderr, "floor: %s: FRAMES must be a whole number of at least 1, not '%s'\n", mode, argv[2]);
+            fprintf(stderr, "floor: %s: FRAMES must be a whole number of at least 1, not '%s'\n",
+                    mode, argv[2]);
             return 2;
         }
     } else {
@@ -206,8 +210,8 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : NULL;
     if (!context) {
         fprintf(stderr, "floor: no GL ES 3.0 window: %s\n", SDL_GetError());

@@ -18,14 +18,16 @@ std::string_view LevelPhase(const engine::Scene& scene) {
 }
 
 FrameTimesFile::FrameTimesFile(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
-    if (file_ && std::fputs("# forgefall frame times: frame cpu_ms present_ms phase\n", file_) < 0) failed_ = true;
+    if (file_ && std::fputs("# forgefall frame times: frame cpu_ms present_ms phase\n", file_) < 0)
+        failed_ = true;
 }
 
 FrameTimesFile::~FrameTimesFile() {
     if (file_) std::fclose(file_);
 }
 
-void FrameTimesFile::Add(long frame, double cpuSeconds, double presentSeconds, std::string_view phase) {
+void FrameTimesFile::Add(long frame, double cpuSeconds, double presentSeconds,
+                         std::string_view phase) {
     if (!file_) return;
     if (std::fprintf(file_, "%ld %.3f %.3f %.*s\n", frame, cpuSeconds * 1e3, presentSeconds * 1e3,
                      static_cast<int>(phase.size()), phase.data()) < 0)
