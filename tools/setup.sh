@@ -13,6 +13,7 @@ FORGEFALL_PACKAGES=(
   libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev libimgui-dev
   fonts-dejavu-core libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3
 )
 
 # What bench/run --compare and the tools around it add (never the game's

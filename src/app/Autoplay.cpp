@@ -165,21 +165,21 @@ struct Search {
 
 // [SECTION] Drag geometry
 
-std::vector<engine::Vec3> DragPoints(const Board& board, const std::vector<int>& walk) {
-    // Steps of a quarter of the cell spacing, so the pointer's cast sweeps
-    // every cell it crosses.
+// One point a frame: the press held `holdFrames` frames in all, then
+// `framesPerCell` steps per cell spacing (a quarter of a cell at 4, so the
+// pointer's cast sweeps every cell it crosses), then the release.
+std::vector<engine::Vec3> DragPoints(const Board& board, const std::vector<int>& walk, int framesPerCell,
+                                     int holdFrames) {
     float spacing = std::numeric_limits<float>::max();
     for (std::size_t i = 0; i < board.cells.size(); ++i)
         for (int n : board.neighbours[i])
             spacing = std::min(spacing, glm::length(board.cells[i].position - board.cells[static_cast<std::size_t>(n)].position));
     if (spacing == std::numeric_limits<float>::max() || spacing <= 0) spacing = 1;
-    const float step = spacing / 4;
+    const float step = spacing / static_cast<float>(std::max(4, framesPerCell));
 
     std::vector<engine::Vec3> points;
     auto at = [&](int i) { return board.cells[static_cast<std::size_t>(i)].aim; };
-    points.push_back(at(walk.front()));
-    points.push_back(at(walk.front()));
-    points.push_back(at(walk.front()));
+    for (int k = 0; k < std::max(3, holdFrames); ++k) points.push_back(at(walk.front()));
     for (std::size_t k = 1; k < walk.size(); ++k) {
         const engine::Vec3 a = at(walk[k - 1]), b = at(walk[k]);
         const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / step)));
@@ -188,6 +188,36 @@ std::vector<engine::Vec3> DragPoints(const Board& board, const std::vector<int>&
     points.push_back(points.back());
     points.push_back(points.back());
     return points;
+}
+
+// Frames a span of game time covers on the running step.
+int FramesOf(double seconds) {
+    const double dt = engine::Time::deltaTime() > 0 ? engine::Time::deltaTime() : 1.0 / 60;
+    return static_cast<int>(std::lround(seconds / dt));
+}
+
+// The upgrade a button name buys, on the live level's merge data.
+MergeQueueData::Upgrade* UpgradeNamed(std::string_view name) {
+    Level* level = LiveLevel();
+    MergeQueueData* data = level ? level->MergeQueueData() : nullptr;
+    if (!data) return nullptr;
+    return name == kUpgradeHealth  ? &data->healthStep
+           : name == kUpgradeLevel ? &data->initialPrefabLevel
+           : name == kUpgradeIncome ? &data->incomeStep
+                                    : nullptr;
+}
+
+// Health first (it wins levels), then stronger refills, then income.
+constexpr std::string_view kUpgradeOrder[] = {kUpgradeHealth, kUpgradeLevel, kUpgradeIncome};
+
+// The first upgrade of kUpgradeOrder the wallet can pay for now, or empty.
+std::string_view AffordableUpgrade() {
+    const CurrencyController* wallet = CurrencyController::Instance;
+    for (std::string_view name : kUpgradeOrder) {
+        const MergeQueueData::Upgrade* u = UpgradeNamed(name);
+        if (u && wallet && !u->IsLastLevel() && wallet->GoldAmount() >= u->Price()) return name;
+    }
+    return {};
 }
 
 engine::Vec2 ScreenPoint(engine::Vec3 world) {
@@ -228,6 +258,57 @@ std::vector<int> ChooseDrag(const Board& board) {
         if (search.budget < 0) break;
     }
     return search.win.empty() ? search.best : search.win;
+}
+
+std::vector<int> ChooseSingle(const Board& board) {
+    int best = -1;
+    for (std::size_t c = 0; c < board.cells.size(); ++c)
+        if (board.cells[c].kind == BoardCell::Kind::Item &&
+            (best < 0 || board.cells[c].level > board.cells[static_cast<std::size_t>(best)].level))
+            best = static_cast<int>(c);
+    if (best < 0) return {};
+    return {best};
+}
+
+std::vector<int> ChooseCareless(const Board& board) {
+    // No drag wins for this search, so it takes the greatest sum.
+    Board greedy = board;
+    greedy.health = nullptr;
+    std::vector<int> walk = ChooseDrag(greedy);
+    if (walk.empty()) return walk;
+    auto dynamiteNextTo = [&](int cell) {
+        for (int n : board.neighbours[static_cast<std::size_t>(cell)])
+            if (board.cells[static_cast<std::size_t>(n)].kind == BoardCell::Kind::Dynamite) return n;
+        return -1;
+    };
+    // The same drag the other way round when only its start has a dynamite by.
+    if (dynamiteNextTo(walk.back()) < 0 && dynamiteNextTo(walk.front()) >= 0) std::reverse(walk.begin(), walk.end());
+    if (const int d = dynamiteNextTo(walk.back()); d >= 0) walk.push_back(d);
+    return walk;
+}
+
+Pace HumanPace() { return Pace{0.8, 0.15, 5, 0.6}; }
+
+bool ApplyAutoplayStyle(std::string_view name, Autoplay::Options& options) {
+    struct Style {
+        std::string_view name;
+        Strategy strategy;
+        bool buys;
+        Pace pace;
+    };
+    const Style styles[] = {
+        {"best", ChooseDrag, true, {}},          {"nobuy", ChooseDrag, false, {}},
+        {"singles", ChooseSingle, false, {}},    {"careless", ChooseCareless, true, {}},
+        {"human", ChooseDrag, true, HumanPace()},
+    };
+    for (const Style& s : styles) {
+        if (s.name != name) continue;
+        options.strategy = s.strategy;
+        options.buyUpgrades = s.buys;
+        options.pace = s.pace;
+        return true;
+    }
+    return false;
 }
 
 // [SECTION] Actions
@@ -296,17 +377,17 @@ bool PerformAction(std::string_view name) {
         wallet->IncreaseGold(100);
         return true;
     }
-    Level* level = LiveLevel();
-    MergeQueueData* data = level ? level->MergeQueueData() : nullptr;
-    if (!data || !wallet) return false;
-    MergeQueueData::Upgrade* upgrade = name == kUpgradeHealth  ? &data->healthStep
-                                       : name == kUpgradeLevel ? &data->initialPrefabLevel
-                                       : name == kUpgradeIncome ? &data->incomeStep
-                                                                : nullptr;
-    if (!upgrade || upgrade->IsLastLevel() || wallet->GoldAmount() < upgrade->Price()) return false;
-    // The upgrade button: pay the price, then one level up.
+    MergeQueueData::Upgrade* upgrade = UpgradeNamed(name);
+    if (!wallet || !upgrade || upgrade->IsLastLevel() || wallet->GoldAmount() < upgrade->Price()) return false;
+    // The upgrade button: pay the price, then the merge data's own upgrade.
     wallet->ReduceGold(upgrade->Price());
-    upgrade->LevelUp();
+    MergeQueueData& data = *LiveLevel()->MergeQueueData();
+    if (name == kUpgradeLevel)
+        data.UpgradeInitialLevel();
+    else if (name == kUpgradeHealth)
+        data.UpgradeHealth();
+    else
+        data.UpgradeIncome();
     return true;
 }
 
@@ -391,10 +472,12 @@ void Autoplay::BeforeInput() {
     LevelController* controller = LevelController::Instance;
     if (!controller || !LiveLevel() || controller->IsOnLevel()) return;
     const double now = engine::Time::timeAsDouble();
-    if (controller->IsLevelCompleted() && now - endedSeen_ >= controller->delayAfterLevelComplete + kClaimMargin) {
+    const double tap = options_.pace.tapSeconds;
+    if (controller->IsLevelCompleted() &&
+        now - endedSeen_ >= controller->delayAfterLevelComplete + std::max(kClaimMargin, tap)) {
         Act(kClaim);
         tapped_ = true;
-    } else if (controller->IsLevelFailed() && now - endedSeen_ >= kRetryWait) {
+    } else if (controller->IsLevelFailed() && now - endedSeen_ >= kRetryWait + tap) {
         Act(kRetry);
         tapped_ = true;
     }
@@ -450,7 +533,11 @@ void Autoplay::Frame() {
               std::to_string(static_cast<int>(kLevelTimeout)) + " seconds of play");
         return;
     }
-    if (!ReadyToDrag()) return;
+    if (!ReadyToDrag()) {
+        turnAt_ = -1;
+        return;
+    }
+    if (options_.pace.thinkSeconds > 0 || options_.pace.tapSeconds > 0) return PacedTurn(now);
     BuyUpgrades();
     StartDrag();
 }
@@ -476,10 +563,23 @@ bool Autoplay::ReadyToDrag() {
 }
 
 void Autoplay::BuyUpgrades() {
-    // Health first (it wins levels), then stronger refills, then income.
-    for (std::string_view upgrade : {kUpgradeHealth, kUpgradeLevel, kUpgradeIncome})
+    if (!options_.buyUpgrades) return;
+    for (std::string_view upgrade : kUpgradeOrder)
         while (PerformAction(upgrade))
             if (options_.onAction) options_.onAction(upgrade);
+}
+
+void Autoplay::PacedTurn(double now) {
+    // Each upgrade is a tap of its own, then the drag after a look at the grid.
+    const std::string_view upgrade = options_.buyUpgrades ? AffordableUpgrade() : std::string_view{};
+    if (turnAt_ < 0) turnAt_ = now + (upgrade.empty() ? options_.pace.thinkSeconds : options_.pace.tapSeconds);
+    if (now < turnAt_) return;
+    turnAt_ = -1;
+    if (!upgrade.empty()) {
+        Act(upgrade);
+        return;
+    }
+    StartDrag();
 }
 
 bool Autoplay::StartDrag() {
@@ -503,7 +603,9 @@ bool Autoplay::StartDrag() {
         return false;
     }
     ++dragsThisLevel_;
-    drag_ = DragPoints(board, walk);
+    const Pace& pace = options_.pace;
+    drag_ = DragPoints(board, walk, pace.cellsPerSecond > 0 ? FramesOf(1 / pace.cellsPerSecond) : 4,
+                       pace.pressSeconds > 0 ? FramesOf(pace.pressSeconds) : 3);
     dragAt_ = 0;
     readyFrames_ = 0;
     StepDrag();

@@ -67,6 +67,29 @@ using Strategy = std::function<std::vector<int>(const Board&)>;
 // are passed, so no obstacle ever spoils the drag.
 std::vector<int> ChooseDrag(const Board& board);
 
+// One item a round: the strongest on the board (the first of equals), so the
+// grid is spent one drop at a time. Empty when the board holds no item.
+std::vector<int> ChooseSingle(const Board& board);
+
+// A careless player: the drag of the greatest summed level whether it wins
+// or not, and on into a dynamite next to its end when there is one, so the
+// queued items are lost (and the level with them once the grid is empty).
+std::vector<int> ChooseCareless(const Board& board);
+
+// How fast the bot acts. The zero pace acts as soon as the game lets it (a
+// quarter cell a frame); a person's pace waits before each drag, holds the
+// press, traces a few cells a second and taps a button a while after it
+// shows.
+struct Pace {
+    double thinkSeconds = 0;    // after the grid is ready, before a drag
+    double pressSeconds = 0;    // the press held before the pointer moves
+    double cellsPerSecond = 0;  // 0: a quarter of a cell a frame
+    double tapSeconds = 0;      // a button tapped this long after it shows; 0: at once
+};
+// About 0.8 s before a drag, a 0.15 s press, 5 cells a second, a tap 0.6 s
+// after its button shows.
+Pace HumanPace();
+
 // [SECTION] Actions of the game's buttons and of the developer menu
 
 // The names a recording stores: the buttons the bot presses, and the
@@ -141,6 +164,9 @@ public:
     struct Options {
         int levels = -1;  // stop after this many reported levels; < 0: never
         Strategy strategy = ChooseDrag;
+        // Buys the upgrades it can afford before each drag.
+        bool buyUpgrades = true;
+        Pace pace;
         // Every action performed, for a recording.
         std::function<void(std::string_view action)> onAction;
         std::function<void(const LevelResult&)> onResult;
@@ -172,6 +198,8 @@ private:
     void BuyUpgrades();
     bool StartDrag();
     void StepDrag();
+    // At a person's pace: the next upgrade tap or the drag once its wait is over.
+    void PacedTurn(double now);
 
     engine::Scene& scene_;
     engine::InputDevices& devices_;
@@ -203,6 +231,14 @@ private:
     double endedSeen_ = -1;  // game time the level's outcome was first seen
     double levelSeen_ = 0;   // game time the level in play was first seen
     int levelsSeen_ = 0;
+    double turnAt_ = -1;  // game time of the paced bot's next tap or drag
 };
+
+// The named ways the bot plays, for --autoplay=NAME: "best" (the default:
+// ChooseDrag, buying upgrades), "nobuy" (ChooseDrag at upgrade level 1),
+// "singles" (ChooseSingle, buying nothing), "human" (best at HumanPace) and
+// "careless" (ChooseCareless, buying upgrades).
+// False for another name, `options` untouched.
+bool ApplyAutoplayStyle(std::string_view name, Autoplay::Options& options);
 
 }  // namespace forgefall

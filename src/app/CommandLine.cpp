@@ -39,7 +39,8 @@ std::string Usage() {
            "  --headless            no window; the null renderer (offscreen GL with --screenshot)\n"
            "  --frames N            stop after N frames\n"
            "  --seconds S           stop after S seconds of game time\n"
-           "  --autoplay            a bot plays with injected drags\n"
+           "  --autoplay[=STYLE]    a bot plays with injected drags: best (the default), nobuy,\n"
+           "                        singles, human or careless\n"
            "  --levels N            with --autoplay: stop after N finished levels\n"
            "  --record FILE         write the pointer input with frame numbers\n"
            "  --replay FILE         play recorded pointer input back\n"
@@ -136,6 +137,13 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
             inlineValue = true;
         }
         if (++seen[arg] > 1) return fail(std::string(arg) + ": given twice");
+        if (arg == "--autoplay" && inlineValue) {
+            if (value != "best" && value != "nobuy" && value != "singles" && value != "human" && value != "careless")
+                return fail("--autoplay: expected best, nobuy, singles, human or careless, got " + Quote(value));
+            o.autoplay = true;
+            o.autoplayStyle = std::string(value);
+            continue;
+        }
         if (auto s = switches.find(arg); s != switches.end()) {
             if (inlineValue) return fail(std::string(arg) + ": takes no value");
             *s->second = true;

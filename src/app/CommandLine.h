@@ -15,6 +15,7 @@ struct Options {
     std::optional<std::int64_t> frames;   // stop after this many frames
     std::optional<double> seconds;        // stop after this much game time
     bool autoplay = false;
+    std::string autoplayStyle = "best";   // --autoplay=STYLE: best, nobuy, singles, human, careless
     std::optional<int> levels;            // with autoplay: stop after this many levels
     std::string recordFile;
     std::string replayFile;

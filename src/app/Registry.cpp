@@ -57,12 +57,14 @@
 #include "input/InputJoyStick.h"
 #include "input/InputSlider.h"
 #include "input/JoystickUI.h"
+#include "ui/ArrowView.h"
 #include "ui/CompletedWindow.h"
 #include "ui/CurrencyViewController.h"
 #include "ui/GameOverWindow.h"
 #include "ui/HUD.h"
 #include "ui/HyperCasualButton.h"
 #include "ui/InvertedMaskUI.h"
+#include "ui/ItemView.h"
 #include "ui/MainMenu.h"
 #include "ui/ProgressBar.h"
 #include "ui/ProgressBarElement.h"
@@ -179,6 +181,8 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Add<ToggleSwitch>();
     registry.Add<TutorialView>();
     registry.Add<InvertedMaskUI>();
+    registry.Add<ArrowView>();
+    registry.Add<ItemView>();
 }
 
 }  // namespace forgefall

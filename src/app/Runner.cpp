@@ -23,6 +23,7 @@
 #include "engine/ui/FontMeasure.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "app/Autoplay.h"
+#include "app/DataReload.h"
 #include "app/DevMenu.h"
 #include "app/FrameTimes.h"
 #include "app/Registry.h"
@@ -68,12 +69,10 @@ std::filesystem::path DataDir(const Options& o) {
     return "data";
 }
 
-void LoadData(const Options& o, engine::Scene& scene) {
+void LoadData(const Options& o, engine::Scene& scene, const engine::ComponentRegistry& registry) {
     const std::filesystem::path dir = DataDir(o);
     if (!std::filesystem::is_directory(dir))
         throw Refusal{dir.string() + ": no data folder here (run from the repository, or pass --data-dir DIR)"};
-    engine::ComponentRegistry registry;
-    RegisterComponents(registry);
     try {
         engine::LoadScene(dir, scene, registry);
     } catch (const engine::DataError& e) {
@@ -147,7 +146,9 @@ int RunGame(const Options& o, const RunExtras& extras) {
     engine::Scene scene;
     auto& devices = scene.Service<engine::InputDevices>();  // devices first in the frame
     scene.Service<engine::PhysicsWorld>();
-    LoadData(o, scene);
+    engine::ComponentRegistry registry;
+    RegisterComponents(registry);
+    LoadData(o, scene, registry);
     audio.LoadFolder(DataDir(o) / "audio");
 
     app.onEvent = [&devices](const SDL_Event& e) { engine::HandleSdlEvent(devices, e); };
@@ -178,6 +179,7 @@ int RunGame(const Options& o, const RunExtras& extras) {
     if (o.autoplay) {
         Autoplay::Options bo;
         bo.levels = o.levels.value_or(-1);
+        ApplyAutoplayStyle(o.autoplayStyle, bo);
         if (extras.strategy) bo.strategy = extras.strategy;
         bo.onResult = print;
         bo.onAction = [&recorder](std::string_view action) {
@@ -194,6 +196,9 @@ int RunGame(const Options& o, const RunExtras& extras) {
         AddDeveloperMenu(scene, [&recorder](std::string_view action) {
             if (recorder) recorder->Action(action);
         });
+    // Edits of the data folder show in the running game.
+    std::unique_ptr<DataReload> reload;
+    if (o.dev) reload = std::make_unique<DataReload>(scene, registry, DataDir(o));
     std::unique_ptr<LevelReport> report;
     std::unique_ptr<InputReplay> replay;
     if (recording) {
@@ -201,9 +206,12 @@ int RunGame(const Options& o, const RunExtras& extras) {
         replay = std::make_unique<InputReplay>(scene, devices, std::move(*recording), [&app] { app.RequestQuit(); });
     }
 
+    const int testHook =
+        extras.everyFrame ? scene.AddHook(engine::Phase::Input, [&] { extras.everyFrame(scene); }) : -1;
     const double maxSeconds = !o.headless && o.seconds ? *o.seconds : -1;
     const long frames = app.Run(scene, static_cast<long>(limit), maxSeconds);
     engine::Log::Info("app", "ran {0} frames", frames);
+    if (testHook >= 0) scene.RemoveHook(testHook);
     if (report) report->Flush();
     if (bot) bot->Flush();
     if (recorder && !recorder->Finish(frames)) {

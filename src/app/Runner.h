@@ -8,13 +8,19 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 
+namespace engine {
+class Scene;
+}
+
 namespace forgefall {
 
 // What a test may give a run besides its options: its own choice of drags for
-// the bot, and where the level lines go (stdout when empty).
+// the bot, where the level lines go (stdout when empty), and a look at the
+// scene at the start of every frame's input phase.
 struct RunExtras {
     Strategy strategy;
     std::function<void(const std::string& line)> print;
+    std::function<void(engine::Scene&)> everyFrame;
 };
 
 // The process exit code: 0 done, 1 the run failed (a stuck bot, an unwritable

@@ -1,7 +1,8 @@
 // ColorTheme: the look of one level, authored in data as an entry of the
-// colours controller's theme list. Only the ground, ground background and
-// backdrop values are applied; the props and fog colours are kept for the
-// artists. `bgTexture` is a path under the data folder, empty for none.
+// colours controller's theme list. The ground, ground background and backdrop
+// values are applied, and, where a theme gives them, the sky and the scenery's
+// tint, so a theme reads as another place; the props and fog colours are kept
+// for the artists. `bgTexture` is a path under the data folder, empty for none.
 #pragma once
 
 #include <string>
@@ -21,6 +22,10 @@ struct ColorTheme {
     // Backdrop material: "_MainTex" and "_EmissionMap".
     std::string bgTexture;
     engine::Color fogColor;
+    // The main camera's background (and so the fog's colour); alpha 0 leaves it.
+    engine::Color sky{0, 0, 0, 0};
+    // Scenery material: "_Color" (trees, bushes, flowers); alpha 0 leaves it.
+    engine::Color scenery{0, 0, 0, 0};
 
     template <class V>
     void Reflect(V& v) {
@@ -32,5 +37,7 @@ struct ColorTheme {
         v("bgColor", bgColor);
         v("bgTexture", bgTexture);
         v("fogColor", fogColor);
+        v("sky", sky);
+        v("scenery", scenery);
     }
 };

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "util/SavedValue.h"
@@ -80,6 +81,10 @@ void ColorsController::ApplyTheme(const ColorTheme& theme) {
         m->SetTexture("_MainTex", texture);
         m->SetTexture("_EmissionMap", texture);
     }
+    if (theme.scenery.a > 0 && !scenery.empty())
+        if (engine::Material* m = SharedMaterial(scenery, "scenery")) m->SetColor("_Color", theme.scenery);
+    if (theme.sky.a > 0)
+        if (engine::Camera* camera = engine::Camera::main()) camera->backgroundColor = theme.sky;
 }
 
 void ColorsController::NoThemes() const {

@@ -35,6 +35,9 @@ public:
     // Held for the artists; no theme writes it.
     std::string props;
     std::string bg;
+    // Name of the scenery's shared material, tinted by a theme's `scenery`;
+    // empty for none.
+    std::string scenery;
     int currentThemeIndex = 0;
 
     // themes[currentThemeIndex]; null when the index names no theme.
@@ -61,6 +64,7 @@ public:
         v("groundBg", groundBg);
         v("props", props);
         v("bg", bg);
+        v("scenery", scenery);
         v("currentThemeIndex", currentThemeIndex);
     }
 

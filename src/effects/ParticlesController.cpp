@@ -25,6 +25,12 @@ void ParticlesController::Update() {
     if (down) ToggleConfetti();
 }
 
+void ParticlesController::StopCelebration() {
+    for (VisualEffect* effect : {SplashPs(), Confetti()})
+        if (effect) effect->StopNow();
+    if (::Fireworks* show = Fireworks()) show->StopFireworksNow();
+}
+
 void ParticlesController::ToggleConfetti() {
     VisualEffect* effect = Confetti();
     if (!effect) return;

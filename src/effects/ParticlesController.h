@@ -56,6 +56,9 @@ public:
 
     // Stops the confetti if its system plays, else plays that system.
     void ToggleConfetti();
+    // Ends the finish's show (splash, fireworks, confetti) with its particles,
+    // so none of one level's celebration is still flying when the next appears.
+    void StopCelebration();
     // "Space went down this frame", asked once per Update; none: no toggling.
     void SetSpaceKeySource(std::function<bool()> spaceDown) { spaceDown_ = std::move(spaceDown); }
 

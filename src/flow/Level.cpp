@@ -12,6 +12,7 @@
 #include "grid/ICellItem.h"
 #include "grid/IMergeable.h"
 #include "grid/PlayerController.h"
+#include "items/Item.h"
 #include "items/Obstacle.h"
 
 namespace {
@@ -52,6 +53,8 @@ void Level::Initialize() {
         CameraController::Instance->SetCameras(gridCamera.Get(), fallCamera.Get(), finishCamera.Get());
     if (::MergeQueueData* data = MergeQueueData()) {
         data->Initialize();
+        raised_.Clear();
+        raised_ += data->OnInitialLevelRaised().Connect(this, &Level::RaiseGridItems);
         OnMergeDataReady.Raise(*data);
     }
     RefillGridItems();
@@ -75,6 +78,31 @@ void Level::RefillGridItems() {
     if (auto* mergeable = itemTemplate->GetComponent<IMergeable>())
         mergeable->SetLevel(data->InitialLevel());
     grid->Refill(*itemTemplate);
+}
+
+void Level::RaiseGridItems() {
+    ::MergeQueueData* data = MergeQueueData();
+    Grid* grid = GridItems();
+    engine::GameObject* itemTemplate = data ? data->GetInitialPrefab() : nullptr;
+    auto* source = itemTemplate ? itemTemplate->GetComponent<IMergeable>() : nullptr;
+    auto* sourceComponent = dynamic_cast<engine::Component*>(source);
+    if (!grid || !sourceComponent) return;
+    const int level = data->InitialLevel();
+    source->SetLevel(level);
+    for (const auto& ref : grid->Cells()) {
+        Cell* cell = ref.Get();
+        if (!cell || cell->IsFree()) continue;
+        auto* old = dynamic_cast<IMergeable*>(cell->Child());
+        if (!old || old->Level() >= level) continue;
+        // A weapon on its way somewhere is not the grid's any more.
+        if (const auto* item = dynamic_cast<const Item*>(old); item && item->CurrentState() != Item::State::Idle) continue;
+        cell->Detach();
+        scene().Destroy(old->Transform().gameObject());
+        const engine::Transform& at = sourceComponent->transform();
+        engine::Component& copy = scene().Instantiate(*sourceComponent, at.position(), at.rotation(), nullptr);
+        if (auto* slot = dynamic_cast<ICellItem*>(&copy)) cell->Attach(*slot);
+        if (auto* fresh = dynamic_cast<IMergeable*>(&copy)) fresh->Popup();
+    }
 }
 
 void Level::ChooseNextColumn() {

@@ -67,6 +67,11 @@ public:
     void NewRound();
     // Fills every free item cell with a copy of the initial item template.
     void RefillGridItems();
+    // Shows a LEVEL upgrade at once: every idle item on the grid below the
+    // refill level is replaced, in its cell, by a refill item of that level
+    // (of the ladder's kind for it), popping in. Empty cells stay empty and
+    // the grid's refill count is not touched.
+    void RaiseGridItems();
     // Makes the next column active and moves the arrow.
     void ChooseNextColumn();
     // Rolls new obstacles into the cells cleared by the player.
@@ -113,4 +118,6 @@ private:
     engine::Ref<Grid> gridItems_;
     engine::Ref<Grid> gridColumns_;
     engine::Ref<VisualEffect> meltPs_;
+    // The merge data's refill-level rise, while this level is built.
+    engine::Connections raised_;
 };

@@ -94,6 +94,7 @@ void LevelController::OnPreapareLevel() {
     isLevelFailed_ = false;
     // Cells of the level being replaced must not receive this level's obstacles.
     ForgetPlayerClearedCells();
+    if (ParticlesController::Instance) ParticlesController::Instance->StopCelebration();
     if (LevelsGenerator::Instance) LevelsGenerator::Instance->SpawnCurrentLevel();
     SetPlayerInput(false);
     OnLevelNumberShown.Raise(currentLevel_);

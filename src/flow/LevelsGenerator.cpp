@@ -1,5 +1,7 @@
 #include "flow/LevelsGenerator.h"
 
+#include <algorithm>
+
 #include <glm/geometric.hpp>
 
 #include "engine/core/Format.h"
@@ -36,6 +38,9 @@ void LevelsGenerator::Stow_OnDefaultSavePulled() {
     if (index < 0) index = 0;
     if (index > last) index = last;
     currentLevelsIndex = index;
+    const int starting = static_cast<int>(startingLevelPrefabs.size());
+    recentDraws.clear();
+    if (index >= starting && !randomLevelPrefabs.empty()) recentDraws.push_back(index - starting);
 }
 
 void LevelsGenerator::SpawnLevel(Level& levelTemplate) {
@@ -93,12 +98,29 @@ void LevelsGenerator::FillLevelsIndices() {
     for (int i = 0; i < static_cast<int>(randomLevelPrefabs.size()); ++i) levelsIndices.push_back(i);
 }
 
+std::size_t LevelsGenerator::RecentWindow() const {
+    return randomLevelPrefabs.empty() ? 0 : std::min<std::size_t>(4, randomLevelPrefabs.size() - 1);
+}
+
 int LevelsGenerator::GetRandomLevelsIndex() {
     if (levelsIndices.empty()) FillLevelsIndices();
     if (levelsIndices.empty()) return -1;
-    const int at = engine::Random::Range(0, static_cast<int>(levelsIndices.size()));
+    // Bag positions whose template was not among the latest draws; all of
+    // them when every one was (a bag refilled with fewer templates than the
+    // window, or an index list edited by hand).
+    std::vector<int> fresh;
+    for (std::size_t i = 0; i < levelsIndices.size(); ++i)
+        if (std::find(recentDraws.begin(), recentDraws.end(), levelsIndices[i]) == recentDraws.end())
+            fresh.push_back(static_cast<int>(i));
+    int at = 0;
+    if (fresh.empty() || fresh.size() == levelsIndices.size())
+        at = engine::Random::Range(0, static_cast<int>(levelsIndices.size()));
+    else
+        at = fresh[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(fresh.size())))];
     const int value = levelsIndices[static_cast<std::size_t>(at)];
     levelsIndices.erase(levelsIndices.begin() + at);
+    recentDraws.push_back(value);
+    while (recentDraws.size() > RecentWindow()) recentDraws.erase(recentDraws.begin());
     return value;
 }
 

@@ -1,7 +1,10 @@
 // LevelsGenerator: chooses which level template to build and owns the one live
 // level. The starting templates are played first and in order, the random ones
 // are drawn without repetition from a bag; one index into the combined list
-// (starting templates first) is saved as "currentLevelsIndex".
+// (starting templates first) is saved as "currentLevelsIndex". A template
+// drawn in the last four draws (or all but one, with fewer templates) is not
+// drawn again while the bag holds another, so a refilled bag never starts
+// with what the last one ended on.
 #pragma once
 
 #include <string>
@@ -40,6 +43,8 @@ public:
     void SpawnLevel(Level& levelTemplate);
     // Appends 0 .. R-1 to the bag.
     void FillLevelsIndices();
+    // Takes a random template index out of the bag (refilled when empty);
+    // -1 without random templates.
     int GetRandomLevelsIndex();
     // Advances currentLevelsIndex (wrapping over the starting templates) and returns it.
     int GetNextLevelsIndex();
@@ -66,5 +71,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    // How many of the latest draws are kept out of the next one.
+    std::size_t RecentWindow() const;
+
     engine::Ref<Level> currentLevel;
+    // The latest random template indices drawn (or loaded), oldest first.
+    std::vector<int> recentDraws;
 };

@@ -70,6 +70,12 @@ std::uint64_t MergeQueueData::GetIncome(int level) const {
     return ToMoney((static_cast<float>(level) * 0.1f + 1.0f) * incomeStep.Value());
 }
 
+void MergeQueueData::UpgradeInitialLevel() {
+    const int before = initialPrefabLevel.currentLevel;
+    initialPrefabLevel.LevelUp();
+    if (initialPrefabLevel.currentLevel != before) onInitialLevelRaised_.Raise();
+}
+
 void MergeQueueData::Initialize() {
     initialPrefabLevel.Reset();
     healthStep.Reset();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
@@ -120,7 +121,10 @@ public:
     std::uint64_t GetIncome(int level) const;
     // All three upgrades back to level 1.
     void Initialize();
-    void UpgradeInitialLevel() { initialPrefabLevel.LevelUp(); }
+    // The refill level went up by an upgrade: the level shows it on its grid at once.
+    engine::Sink<>& OnInitialLevelRaised() { return onInitialLevelRaised_; }
+    // Raises OnInitialLevelRaised when the refill level went up.
+    void UpgradeInitialLevel();
     void UpgradeHealth() { healthStep.LevelUp(); }
     void UpgradeIncome() { incomeStep.LevelUp(); }
 
@@ -145,4 +149,7 @@ public:
         v("healthStep", healthStep, engine::kRequired);
         v("incomeStep", incomeStep, engine::kRequired);
     }
+
+private:
+    engine::Event<> onInitialLevelRaised_;
 };

@@ -281,6 +281,7 @@ void Item::TakeDamage(float amount) {
     currentState_ = State::Destroyed;
     if (SoundController::Instance) SoundController::Instance->WeaponBroke();
     OnDestroyed.Raise(*this);
+    OnBroken.Raise(*this);
     Die();
 }
 

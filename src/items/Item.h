@@ -36,6 +36,10 @@ public:
     static inline engine::ClassEvent<Item&> OnFinish;
     // The item's health ran out.
     static inline engine::ClassEvent<Item&> OnDestroyed;
+    // The weapon breaks where it is, its shards flying (raised right after
+    // OnDestroyed): the cue for the break's sound and anything else that
+    // dresses the break; the round's flow listens to OnDestroyed.
+    static inline engine::ClassEvent<Item&> OnBroken;
     // The item broke a stem at this position; the level pays its income.
     static inline engine::ClassEvent<Item&, engine::Vec3> OnStemBroken;
 

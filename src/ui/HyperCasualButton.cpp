@@ -1,6 +1,7 @@
 #include "ui/HyperCasualButton.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiTweens.h"
 
@@ -9,6 +10,8 @@ constexpr float kPressTime = 0.2f;
 constexpr float kPopTime = 0.1f;
 constexpr float kSettleTime = 0.2f;
 constexpr float kColorTime = 0.2f;
+// A button this young (seconds since enabled) takes its colour at once.
+constexpr double kAppearTime = 0.25;
 constexpr float kShakeWait = 1.5f;
 constexpr float kShakeTime = 0.5f;
 constexpr int kShakeVibrato = 7;
@@ -25,6 +28,7 @@ void HyperCasualButton::Awake() {
 }
 
 void HyperCasualButton::OnEnable() {
+    enabledAt_ = engine::Time::unscaledTimeAsDouble();
     PlayIconShake();
 }
 
@@ -84,17 +88,22 @@ void HyperCasualButton::FailedUp() {
     JoinInitialColors(sequence, kSettleTime);
 }
 
+float HyperCasualButton::ColorTime() const {
+    const bool appearing = enabledAt_ < 0 || engine::Time::unscaledTimeAsDouble() - enabledAt_ < kAppearTime;
+    return appearing ? 0 : kColorTime;
+}
+
 void HyperCasualButton::ToInteractive() {
     isInteractive = true;
     KillTweens();
-    TweenColors({}, kColorTime, true);
+    TweenColors({}, ColorTime(), true);
 }
 
 void HyperCasualButton::ToNonInteractive() {
     isInteractive = false;
     ForgetPress();
     KillTweens();
-    TweenColors(inactiveColor, kColorTime, false);
+    TweenColors(inactiveColor, ColorTime(), false);
     // Killing a press or release animation would leave the button squashed
     // or swollen: its release will not come, so it settles here.
     if (baseRect && baseRect->transform().localScale() != initialScale)

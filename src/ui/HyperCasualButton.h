@@ -93,8 +93,13 @@ private:
     // start of the last tween of the sequence.
     void JoinInitialColors(engine::Sequence& sequence, float duration);
     void TweenColors(engine::Color to, float duration, bool initial);
+    // The colour change's length: none while the button is just appearing
+    // (a screen opening, the level being built), so it never flashes the
+    // wrong colour on its first frames.
+    float ColorTime() const;
 
     engine::Vec3 initialScale{1};
+    double enabledAt_ = -1;  // unscaled game time of the last OnEnable
     engine::Quat initialIconRotation{1, 0, 0, 0};
     std::vector<engine::Color> initialColorsImages;
     std::vector<engine::Color> initialColorsTexts;

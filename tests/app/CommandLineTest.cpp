@@ -36,6 +36,19 @@ TEST(CommandLine, ParsesEveryFlag) {
     EXPECT_FALSE(Parse({}).error) << "no arguments is the windowed game";
 }
 
+TEST(CommandLine, TheBotStyleIsNamedAfterAutoplayAndDefaultsToTheBestPlay) {
+    const std::pair<std::vector<std::string_view>, std::string> cases[] = {
+        {{"--autoplay"}, "best"},          {{"--autoplay=best"}, "best"},   {{"--autoplay=nobuy"}, "nobuy"},
+        {{"--autoplay=singles"}, "singles"}, {{"--autoplay=human"}, "human"}, {{"--autoplay=careless"}, "careless"},
+    };
+    for (const auto& [args, style] : cases) {
+        ParseResult r = Parse(args);
+        ASSERT_FALSE(r.error) << r.error->what;
+        EXPECT_TRUE(r.options.autoplay) << style;
+        EXPECT_EQ(r.options.autoplayStyle, style);
+    }
+}
+
 TEST(CommandLine, ErrorsNameTheFlagAndTheValue) {
     struct Case {
         std::vector<std::string_view> args;
@@ -54,6 +67,8 @@ TEST(CommandLine, ErrorsNameTheFlagAndTheValue) {
         {{"--fast"}, "unknown option \"--fast\" (see --help)"},
         {{"level1"}, "unknown option \"level1\" (see --help)"},
         {{"--headless=yes"}, "--headless: takes no value"},
+        {{"--autoplay=fast"}, "--autoplay: expected best, nobuy, singles, human or careless, got \"fast\""},
+        {{"--autoplay", "--autoplay=human"}, "--autoplay: given twice"},
         {{"--frames", "1", "--frames", "2"}, "--frames: given twice"},
         {{"--save-dir", ""}, "--save-dir: expected a file or folder name, got an empty one"},
         {{"--levels", "3"}, "--levels: only counts levels of --autoplay"},

@@ -80,3 +80,44 @@ TEST(BotChoice, NeighboursAreTheRowsAndColumnsNotTheDiagonals) {
 }
 
 }  // namespace
+
+TEST(BotChoice, SinglesTakesTheStrongestItemAloneAndNothingFromAnEmptyGrid) {
+    const struct {
+        const char* what;
+        std::vector<std::string> cells;
+        std::vector<int> walk;
+    } cases[] = {
+        {"the first of equals", {"1", "1", "1", "1", "1", "1", "1", "1", "1"}, {0}},
+        {"the strongest", {"1", "2", "1", "D", "4", "1", "O", "1", "4"}, {4}},
+        {"never an obstacle", {"D", "O", ".", ".", ".", ".", ".", ".", "1"}, {8}},
+        {"an empty grid", {".", ".", ".", "D", ".", ".", ".", ".", "O"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // However weak the column: one item, never a winning fuse.
+        EXPECT_EQ(forgefall::ChooseSingle(MakeBoard(c.cells, 0)), c.walk);
+    }
+}
+
+TEST(BotChoice, CarelessTakesTheGreatestSumEvenPastAWinAndEndsOnANeighbouringDynamite) {
+    const struct {
+        const char* what;
+        std::vector<std::string> cells;
+        std::size_t items;
+        bool dynamite;
+    } cases[] = {
+        {"every item, though two would win", {"1", "1", "1", "1", "1", "1", "1", "1", "1"}, 9, false},
+        {"on into the dynamite", {"1", "O", "O", "1", "O", "O", "D", "O", "O"}, 2, true},
+        {"turned round to end by it", {"D", "O", "O", "1", "O", "O", "1", "O", "O"}, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Board board = MakeBoard(c.cells, 1);
+        const std::vector<int> walk = forgefall::ChooseCareless(board);
+        ASSERT_EQ(walk.size(), c.items + (c.dynamite ? 1 : 0));
+        const auto last = static_cast<std::size_t>(walk.back());
+        EXPECT_EQ(board.cells[last].kind == Kind::Dynamite, c.dynamite);
+        const auto& near = board.neighbours[static_cast<std::size_t>(walk[walk.size() - 2])];
+        EXPECT_NE(std::find(near.begin(), near.end(), walk.back()), near.end()) << "the last step crosses a cell";
+    }
+}

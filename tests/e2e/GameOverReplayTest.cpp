@@ -1,6 +1,8 @@
 // The lost level as a player reaches it on the shipped data: the committed
-// game-over replay wins level 1, then in level 2 empties the grid and ends its
-// last drag on a dynamite, which is the one way the game declares a loss.
+// game-over replay (the careless bot's drags) wins levels 1 to 6, then in
+// level 7, the first whose obstacles start with dynamite, takes every item
+// left on the grid into a drag that ends on a dynamite, which is the one way
+// the game declares a loss.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +33,7 @@ std::vector<std::string> LevelLines(const std::string& out) {
     return lines;
 }
 
-TEST(GameOverReplay, LosesLevelTwoOnTheShippedData) {
+TEST(GameOverReplay, WinsSixLevelsAndLosesLevelSevenOnTheShippedData) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("forgefall-gameover-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "save");
@@ -48,11 +50,11 @@ TEST(GameOverReplay, LosesLevelTwoOnTheShippedData) {
     EXPECT_EQ(err.find("refused"), std::string::npos) << err;
 
     const std::vector<std::string> levels = LevelLines(ReadFile(dir / "out"));
-    ASSERT_EQ(levels.size(), 2u);
-    EXPECT_NE(levels[0].find("level=1 "), std::string::npos) << levels[0];
-    EXPECT_NE(levels[0].find("result=won"), std::string::npos) << levels[0];
-    EXPECT_NE(levels[1].find("level=2 "), std::string::npos) << levels[1];
-    EXPECT_NE(levels[1].find("result=lost"), std::string::npos) << levels[1];
+    ASSERT_EQ(levels.size(), 7u);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_NE(levels[i].find("level=" + std::to_string(i + 1) + " "), std::string::npos) << levels[i];
+        EXPECT_NE(levels[i].find(i < 6 ? "result=won" : "result=lost"), std::string::npos) << levels[i];
+    }
     fs::remove_all(dir);
 }
 

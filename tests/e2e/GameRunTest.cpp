@@ -28,6 +28,14 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Runner.h"
+#include "economy/CurrencyController.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "flow/Level.h"
+#include "flow/LevelsGenerator.h"
+#include "grid/MergeQueueData.h"
 
 namespace {
 
@@ -193,7 +201,8 @@ protected:
     std::optional<int> count;
 };
 
-TEST_P(BotWins, EveryTemplateIsWonWithinSixRounds) {
+// The curve itself (rounds rising level by level) is the level report's.
+TEST_P(BotWins, EveryTemplateIsWonWithinTwentyRounds) {
     ASSERT_GT(*count, 0);
     for (int t = 0; t < *count; ++t) {
         SCOPED_TRACE("template " + std::to_string(t));
@@ -205,7 +214,7 @@ TEST_P(BotWins, EveryTemplateIsWonWithinSixRounds) {
         ASSERT_EQ(levels.size(), 1u) << run.out;
         EXPECT_EQ(Int(levels[0], "template"), t);
         EXPECT_EQ(levels[0].at("result"), "won");
-        EXPECT_LE(Int(levels[0], "rounds"), 6);
+        EXPECT_LE(Int(levels[0], "rounds"), 20);
     }
 }
 
@@ -393,6 +402,27 @@ TEST(GameRun, ARecordedBotRunReplaysToTheSameLevelsAndTheSameSave) {
     EXPECT_EQ(Save(replayed), Save(recorded));
 }
 
+TEST(GameRun, AHumanPacedLevelReplaysToTheSameLineAtItsSlowerPace) {
+    const fs::path recording = Scratch("recording") / "run.txt";
+    const fs::path recorded = Scratch("recorded");
+    const Outcome run = Game({"--headless", "--autoplay=human", "--levels", "1", "--seed", "1", "--save-dir",
+                              recorded.string(), "--data-dir", kShipped.string(), "--record", recording.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Level> levels = Levels(run.out);
+    ASSERT_EQ(levels.size(), 1u) << run.out;
+    EXPECT_EQ(levels[0].at("result"), "won");
+    const Outcome fast = Autoplay(kShipped, Scratch("fast"), 1, 1);
+    ASSERT_EQ(Levels(fast.out).size(), 1u) << fast.out;
+    // Same play, at a person's pace: the waits and the slower trace add seconds.
+    EXPECT_EQ(levels[0].at("rounds"), Levels(fast.out)[0].at("rounds"));
+    EXPECT_GT(std::stod(levels[0].at("seconds")), std::stod(Levels(fast.out)[0].at("seconds")) + 1);
+
+    const Outcome replay = Game({"--headless", "--replay", recording.string(), "--save-dir",
+                                 Scratch("replayed").string(), "--data-dir", kShipped.string()});
+    ASSERT_EQ(replay.code, 0) << replay.err;
+    EXPECT_EQ(replay.out, run.out);
+}
+
 TEST(GameRun, AReplayWithoutItsDragsDoesNotWin) {
     // The drags are what wins: the same recording without its pointer input
     // leaves the first level unfinished, and its claim is refused.
@@ -412,6 +442,72 @@ TEST(GameRun, AReplayWithoutItsDragsDoesNotWin) {
     EXPECT_NE(replay.err.find("recorded actions were refused"), std::string::npos) << replay.err;
 }
 
+// [SECTION] Live editing of the data
+
+TEST(GameRun, InADevelopmentRunAnEditedLevelIsBuiltAgainInPlaceAndABrokenEditKeepsTheLastGoodOne) {
+    const fs::path data = Scratch("data") / "data";
+    fs::copy(kShipped, data, fs::copy_options::recursive);
+    const fs::path level01 = data / "templates/levels/level01.json";
+    const std::string original = ReadFile(level01);
+    json edited = json::parse(original);
+    json* income = nullptr;
+    for (json& child : edited["templates"][0]["children"])
+        if (child["name"] == "MergeData") income = &child["components"][0]["incomeStep"]["valueRange"]["min"];
+    ASSERT_NE(income, nullptr);
+    *income = 9;
+
+    forgefall::Options o;
+    o.headless = true;
+    o.dev = true;
+    o.frames = 60;
+    o.saveDir = Scratch("save").string();
+    o.dataDir = data.string();
+    engine::LogCapture log;
+    ::Level* first = nullptr;
+    ::Level* rebuilt = nullptr;
+    std::uint64_t gold = 0;
+    forgefall::RunExtras extras;
+    extras.everyFrame = [&](engine::Scene& scene) {
+        const std::int64_t frame = engine::Time::frameCount();
+        ::Level* live = LevelsGenerator::Instance ? LevelsGenerator::Instance->CurrentLevel() : nullptr;
+        auto& devices = scene.Service<engine::InputDevices>();
+        if (frame == 20) {
+            first = live;
+            ASSERT_NE(first, nullptr);
+            CurrencyController::Instance->IncreaseGold(77);
+            gold = CurrencyController::Instance->GoldAmount();
+            std::ofstream(level01, std::ios::binary) << edited.dump(1);
+            devices.InjectKey(engine::KeyCode::F5, true);
+        } else if (frame == 23) {
+            devices.InjectKey(engine::KeyCode::F5, false);
+            rebuilt = live;
+            ASSERT_NE(rebuilt, nullptr);
+            EXPECT_NE(rebuilt, first) << "the level is built again";
+            EXPECT_EQ(rebuilt->MergeQueueData()->incomeStep.valueRange.min, 9) << "from the edited file";
+            EXPECT_EQ(CurrencyController::Instance->GoldAmount(), gold) << "the wallet is kept";
+            EXPECT_EQ(rebuilt->gameObject().name.rfind("Level01", 0), 0u);
+            std::ofstream(level01, std::ios::binary) << R"({"templates": [{"name": "Level01", "components": [)";
+            devices.InjectKey(engine::KeyCode::F5, true);
+        } else if (frame == 26) {
+            devices.InjectKey(engine::KeyCode::F5, false);
+            EXPECT_EQ(live, rebuilt) << "a broken edit keeps the last good level";
+            EXPECT_EQ(CurrencyController::Instance->GoldAmount(), gold);
+        }
+    };
+    ASSERT_EQ(forgefall::Run(o, extras), 0);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(log.Count("reloaded; level 1 built again"), 1u);
+    // The broken file's one line names the file; the game said it goes on.
+    std::size_t refusals = 0;
+    for (const engine::LogLine& line : log.Lines())
+        if (line.text.find("level01.json") != std::string::npos &&
+            line.text.find("the level goes on with the last good data") != std::string::npos) {
+            ++refusals;
+            EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text;
+        }
+    EXPECT_EQ(refusals, 1u);
+}
+
 // [SECTION] Refusals
 
 struct Refusal {
@@ -425,6 +521,8 @@ TEST(GameRun, RequestsThatCannotBeServedAreRefusedWithOneLine) {
     const fs::path unwritable = Scratch("unwritable") / "no-such-folder" / "run.txt";
     const std::vector<Refusal> cases = {
         {"a headless bot with no end", {"--headless", "--autoplay"}, "--headless --autoplay: needs --levels N"},
+        {"a bot style that does not exist", {"--headless", "--autoplay=lucky", "--levels", "1"},
+         "--autoplay: expected best, nobuy, singles, human or careless, got \"lucky\""},
         {"a missing recording", {"--headless", "--replay", missing.string()}, missing.string() + ": cannot open"},
         {"a recording that cannot be written",
          {"--headless", "--frames", "1", "--record", unwritable.string()},

@@ -8,6 +8,7 @@
 #include "effects/ColorsController.h"
 #include "effects/FeedbackFixture.h"
 #include "engine/data/Loader.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "save/Stow.h"
 
@@ -133,6 +134,32 @@ TEST_F(ColorsControllerTest, ApplyingAThemeWritesTheGroundAndBackdropPropertiesO
     game.C().ApplyTheme(Theme(0));
     EXPECT_EQ(game.M("Backdrop").GetTexture("_MainTex"), nullptr);
     EXPECT_EQ(game.M("Backdrop").GetTexture("_EmissionMap"), nullptr);
+}
+
+TEST_F(ColorsControllerTest, AThemeWithASkyAndSceneryRepaintsThemAndOneWithoutLeavesThem) {
+    Game game(1);
+    for (const char* name : {"Scenery"}) {
+        engine::Material m;
+        m.SetColor("_Color", kUntouched);
+        game.scene.Service<engine::MaterialLibrary>().Add(name, m);
+    }
+    game.C().scenery = "Scenery";
+    auto& camera = game.scene.CreateGameObject("Main Camera").AddComponent<engine::Camera>();
+    game.Frames(1);
+    camera.backgroundColor = kUntouched;
+
+    ColorTheme night = Theme(0);
+    night.sky = {0.1f, 0.1f, 0.3f, 1};
+    night.scenery = {0.2f, 0.4f, 0.3f, 1};
+    game.C().ApplyTheme(night);
+    EXPECT_EQ(camera.backgroundColor, night.sky);
+    EXPECT_EQ(game.M("Scenery").GetColor("_Color"), night.scenery);
+
+    // Alpha 0 is "not given": the place keeps its sky and trees.
+    game.C().ApplyTheme(Theme(1));
+    EXPECT_EQ(camera.backgroundColor, night.sky);
+    EXPECT_EQ(game.M("Scenery").GetColor("_Color"), night.scenery);
+    EXPECT_EQ(game.M("Ground").GetColor("_Color"), Theme(1).ground1);
 }
 
 TEST_F(ColorsControllerTest, TheNextThemeAfterACompletedLevelWrapsAndIsKeptOverARestart) {

@@ -145,3 +145,27 @@ TEST_F(ParticlesControllerTest, SpaceTogglesTheConfettiAndIsHarmlessWithoutOne) 
 }
 
 }  // namespace
+
+TEST_F(ParticlesControllerTest, StoppingTheCelebrationClearsTheSplashFireworksAndConfettiAtOnce) {
+    Load(kScene);
+    ParticlesController& pc = Live(ParticlesController::Instance);
+    VisualEffect& splash = Live(pc.SplashPs());
+    VisualEffect& confetti = Live(pc.Confetti());
+    engine::ParticleSystem& fireworks = Live(Live(pc.Fireworks()).fireworksPS);
+    for (engine::ParticleSystem* ps : {&Live(splash.particleSystem), &Live(confetti.particleSystem), &fireworks}) {
+        ps->looping = true;
+        ps->Play();
+        ps->Emit(5);
+    }
+    scene.Step(kFrame);
+    ASSERT_GT(Live(splash.particleSystem).particleCount(), 0);
+    pc.StopCelebration();
+    scene.Step(kFrame);
+    for (engine::ParticleSystem* ps : {&Live(splash.particleSystem), &Live(confetti.particleSystem), &fireworks}) {
+        EXPECT_FALSE(ps->isPlaying()) << ps->gameObject().name;
+        EXPECT_EQ(ps->particleCount(), 0) << ps->gameObject().name << ": nothing left flying";
+    }
+    // Without the effects it does nothing.
+    ParticlesController& bare = scene.CreateGameObject("Bare").AddComponent<ParticlesController>();
+    bare.StopCelebration();
+}

@@ -90,6 +90,54 @@ TEST_F(ScoreTextTest, TheTextFacesTheCameraTurningOnlyAboutX) {
     EXPECT_EQ(text->text->color.b, 0);
 }
 
+TEST_F(ScoreTextTest, GoldOfOneFallAddsUpInTheFloatingTextAndOtherTextsComeApart) {
+    const engine::Color white{1, 1, 1, 1}, gold{1, 0.8f, 0, 1};
+    struct Case {
+        const char* what;
+        engine::Vec3 at;
+        engine::Color color;
+        const char* value;
+        float after;         // seconds since the text before
+        std::size_t texts;   // score texts alive then
+        const char* shown;   // what the newest one reads
+    };
+    const Case cases[] = {
+        {"the first payout", {0, 3, 0}, white, "$7", 0, 1, "$7"},
+        {"the next block down joins it", {0, 2.5f, 0}, white, "$7", 0.2f, 1, "$14"},
+        {"and the next", {0, 2, 0}, white, "$8", 0.2f, 1, "$22"},
+        {"another colour is its own", {0, 2, 0}, gold, "$5", 0.1f, 2, "$5"},
+        {"another column is its own", {5, 2, 0}, gold, "$5", 0.1f, 3, "$5"},
+        {"a word is never added", {5, 2, 0}, gold, "BONUS", 0.1f, 4, "BONUS"},
+    };
+    ScoreText* newest = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seconds(c.after);
+        spawner->ShowText(c.at, c.color, c.value);
+        const auto all = scene.FindObjectsOfType<ScoreText>();
+        EXPECT_EQ(all.size(), c.texts);
+        newest = nullptr;
+        for (ScoreText* t : all)
+            if (t->text->text == c.shown) newest = t;
+        ASSERT_NE(newest, nullptr);
+        EXPECT_NEAR(glm::distance(newest->transform().position(), c.at), 0, 1e-4f) << "it starts where the payout was";
+        EXPECT_EQ(newest->text->color.a, 1) << "and plays again from full";
+    }
+    // Once the text has floated away, the next payout is a new text.
+    Seconds(1);
+    spawner->ShowText({5, 1, 0}, gold, "$5");
+    ASSERT_EQ(scene.FindObjectsOfType<ScoreText>().size(), 1u);
+    EXPECT_EQ(Live()->text->text, "$5");
+    // A lift starts the texts above the payout, joined or new.
+    Seconds(1);
+    spawner->lift = 1;
+    spawner->ShowText({0, 2, 0}, white, "$3");
+    spawner->ShowText({0, 1.5f, 0}, white, "$3");
+    ASSERT_EQ(scene.FindObjectsOfType<ScoreText>().size(), 1u);
+    EXPECT_EQ(Live()->text->text, "$6");
+    EXPECT_NEAR(glm::distance(Live()->transform().position(), engine::Vec3(0, 2.5f, 0)), 0, 1e-4f);
+}
+
 TEST_F(ScoreTextTest, WithoutATemplateNothingIsSpawned) {
     engine::LogCapture log;
     spawner->scoreTextPrefab = nullptr;

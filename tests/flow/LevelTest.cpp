@@ -84,6 +84,32 @@ TEST_F(LevelTest, ARoundOnAnEmptyGridRemovesTheOldObstaclesAndRefillsAtTheInitia
     }
 }
 
+TEST_F(LevelTest, ALevelUpgradeRaisesTheGridsItemsAtOnceAndLeavesEmptyCellsEmpty) {
+    // Two cells emptied by drags, one item already above the new level.
+    auto item = [&](int i) { return dynamic_cast<FakeItem*>(AllCells()[static_cast<std::size_t>(i)]->Child()); };
+    grid->Cells()[0]->Detach();
+    grid->Cells()[1]->Detach();
+    ASSERT_NE(item(8), nullptr);
+    item(8)->SetLevel(5);
+    const int refills = grid->RefillsCount();
+    engine::Ref<engine::Component> before = dynamic_cast<engine::Component*>(item(4));
+
+    game.templates.data->UpgradeInitialLevel();
+
+    EXPECT_TRUE(grid->Cells()[0]->IsFree());
+    EXPECT_TRUE(grid->Cells()[1]->IsFree());
+    for (int i = 2; i < 8; ++i) {
+        ASSERT_NE(item(i), nullptr) << i;
+        EXPECT_EQ(item(i)->level, 2) << i;
+    }
+    EXPECT_EQ(item(8)->level, 5) << "an item above the refill level stays";
+    EXPECT_TRUE(before->IsDestroyed()) << "replaced in its cell";
+    EXPECT_EQ(grid->RefillsCount(), refills) << "no refill happened";
+    // At its last level the upgrade raises nothing again.
+    for (int i = 0; i < 5; ++i) game.templates.data->UpgradeInitialLevel();
+    EXPECT_EQ(item(2)->level, 4);
+}
+
 TEST_F(LevelTest, ObstaclesKeepTheirCellsAndTheRefillTakesTheRest) {
     grid->ClearItems();
     grid->SetRefillsCount(50);

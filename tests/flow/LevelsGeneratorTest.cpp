@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Random.h"
 #include "flow/FlowFixture.h"
 #include "grid/ILevelStage.h"
 
@@ -186,6 +187,45 @@ TEST_F(LevelsGeneratorTest, TheBagGivesEveryRandomTemplateOnceBeforeAnyAgain) {
     EXPECT_EQ(none.generator->GetRandomLevelsIndex(), -1);
     none.generator->SpawnRandomLevel();
     EXPECT_EQ(none.LiveName(), "Start 0");
+}
+
+TEST_F(LevelsGeneratorTest, ARandomTemplateNeverComesBackWithinFiveDrawsAcrossRefilledBags) {
+    // With R templates a template waits min(4, R - 1) other draws; every bag
+    // still holds each template once.
+    for (int random : {2, 3, 5, 6, 10}) {
+        for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(std::to_string(random) + " templates, seed " + std::to_string(seed));
+            engine::Random::SetSeed(seed);
+            Game game(1, random);
+            game.Frames(1);
+            const int window = std::min(4, random - 1);
+            std::vector<int> drawn;
+            for (int i = 0; i < random * 6; ++i) drawn.push_back(game.generator->GetRandomLevelsIndex());
+            for (std::size_t i = 0; i < drawn.size(); ++i)
+                for (std::size_t back = 1; back <= static_cast<std::size_t>(window) && back <= i; ++back)
+                    ASSERT_NE(drawn[i], drawn[i - back]) << "draw " << i;
+            for (std::size_t bag = 0; bag + static_cast<std::size_t>(random) <= drawn.size(); bag += random) {
+                std::vector<int> one(drawn.begin() + static_cast<long>(bag),
+                                     drawn.begin() + static_cast<long>(bag) + random);
+                std::sort(one.begin(), one.end());
+                for (int t = 0; t < random; ++t) ASSERT_EQ(one[static_cast<std::size_t>(t)], t);
+            }
+            Stow::Reset();
+        }
+    }
+}
+
+TEST_F(LevelsGeneratorTest, TheRandomTemplateOfTheSaveIsNotDrawnAgainFirst) {
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        StoreIndex(1 + 2);  // random template 2 of five, after one starting template
+        engine::Random::SetSeed(seed);
+        Game game(1, 5);
+        game.Frames(1);
+        EXPECT_EQ(game.generator->currentLevelsIndex, 3);
+        EXPECT_NE(game.generator->GetRandomLevelsIndex(), 2);
+        Stow::Reset();
+    }
 }
 
 TEST_F(LevelsGeneratorTest, DistanceToTheFinishIsMeasuredFromTheLevelOrigin) {

@@ -115,9 +115,14 @@ TEST_F(ItemTest, AFinishedItemLosesHealthInABlockButIsNotDestroyed) {
     EXPECT_EQ(log, (std::vector<std::string>{"finish"}));
 }
 
-TEST_F(ItemTest, DeathRaisesOnDestroyedOnceAndTheItemIsGoneAfterItsShrink) {
+TEST_F(ItemTest, DeathRaisesOnDestroyedThenTheBreakOnceAndTheItemIsGoneAfterItsShrink) {
     Axe& axe = Faller(10, {0, 45, 0});
     engine::Ref<Item> item = &axe;
+    std::vector<std::string> order;
+    Item::OnDestroyed.Subscribe([&](Item&) { order.push_back("destroyed"); });
+    Item::OnBroken.Subscribe([&](Item& broken) {
+        order.push_back(broken.CurrentState() == Item::State::Destroyed ? "broken when destroyed" : "broken early");
+    });
     MakeBlock(Kind::Plain, 50, 5, "A");
     MakeBlock(Kind::Plain, 50, 30, "B");
     Frames(1);
@@ -131,6 +136,7 @@ TEST_F(ItemTest, DeathRaisesOnDestroyedOnceAndTheItemIsGoneAfterItsShrink) {
     Frames(4);
     EXPECT_FALSE(item);
     EXPECT_EQ(log, (std::vector<std::string>{"destroyed"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"destroyed", "broken when destroyed"}));
 }
 
 TEST_F(ItemTest, DestructionStopsTheMeltEffectAndToleratesALevelAlreadyGone) {

@@ -95,6 +95,22 @@ TEST_F(HyperCasualButtonTest, ANonInteractiveButtonIgnoresThePointerAndIsGreyed)
     EXPECT_EQ(TextColor(), (engine::Color{1, 1, 1, 1}));
 }
 
+TEST_F(HyperCasualButtonTest, AButtonJustShownTakesItsColourAtOnceAndLaterFadesToIt) {
+    // Just shown (its screen opening, the level being built): no flash of the wrong colour.
+    HyperCasualButton& fresh = Button("Fresh", {0, 400});
+    Frame();
+    fresh.Deactivate();
+    Frame();
+    EXPECT_EQ(fresh.images[0]->color, fresh.inactiveColor);
+    // A button in use for a while fades, so a change reads as one.
+    Seconds(0.5f);
+    fresh.Activate();
+    Frame();
+    EXPECT_NE(fresh.images[0]->color, (engine::Color{1, 0, 0, 1})) << "still on its way";
+    Seconds(0.25f);
+    EXPECT_EQ(fresh.images[0]->color, (engine::Color{1, 0, 0, 1}));
+}
+
 TEST_F(HyperCasualButtonTest, AButtonFrozenWhileHeldReturnsToItsInitialScale) {
     Press(Centre());
     Seconds(0.1f);
