@@ -16,6 +16,11 @@ FORGEFALL_PACKAGES=(
   python3
 )
 
+# What bench/run --compare and the tools around it add (never the game's
+# needs): the comparison script, the time tool for peak memory, the reference
+# serializer's Mono peer, gnuplot for tools/plot-frames and perf for profiles.
+FORGEFALL_TOOL_PACKAGES=(python3 time mono-mcs mono-runtime gnuplot-nox linux-perf)
+
 forgefall_missing_packages() {
   local missing=() p status
   for p in "$@"; do

@@ -47,6 +47,8 @@ std::string Usage() {
            "  --data-dir DIR        folder of the game's data (default: data)\n"
            "  --screenshot FILE     write the frame given by --at-frame to FILE (PNG)\n"
            "  --at-frame N          frame of the screenshot (default 0)\n"
+           "  --frame-times FILE    write each frame's number, CPU and present times (ms) and phase\n"
+           "                        (with --headless: rendered offscreen on the fixed step)\n"
            "  --size WxH            screen size in pixels (default 540x960), to try other phones\n"
            "  --dev                 open the developer menu and the log console; only here do\n"
            "                        backquote/F1 (console) and Delete twice (clear saves) work\n"
@@ -106,6 +108,7 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
         {"--save-dir", text(o.saveDir)},
         {"--data-dir", text(o.dataDir)},
         {"--screenshot", text(o.screenshotFile)},
+        {"--frame-times", text(o.frameTimesFile)},
         {"--size",
          [&](std::string_view v) -> std::optional<std::string> {
              const std::size_t x = v.find('x');

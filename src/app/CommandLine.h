@@ -34,6 +34,7 @@ struct Options {
     std::string dataDir;
     std::string screenshotFile;
     std::optional<std::int64_t> atFrame;
+    std::string frameTimesFile;
     int width = 540;                      // of the window, or of the offscreen screen
     int height = 960;
     bool sizeGiven = false;

@@ -14,6 +14,7 @@
 #include "app/DataReload.h"
 #include "app/DesktopKeys.h"
 #include "app/DevMenu.h"
+#include "app/FrameTimes.h"
 #include "app/Registry.h"
 #include "app/Replay.h"
 #include "economy/CurrencyController.h"
@@ -65,7 +66,8 @@ std::int64_t FrameLimit(const Options& o) {
 engine::platform::Mode ModeOf(const Options& o) {
     using engine::platform::Mode;
     if (!o.headless) return Mode::Window;
-    return o.screenshotFile.empty() ? Mode::Headless : Mode::Offscreen;
+    // Frame times of the null renderer would time nothing that is drawn.
+    return o.screenshotFile.empty() && o.frameTimesFile.empty() ? Mode::Headless : Mode::Offscreen;
 }
 
 // The data folder: --data-dir, else FORGEFALL_DATA_DIR, else ./data.
@@ -217,6 +219,12 @@ int RunGame(const Options& o, const RunExtras& extras) {
     // A recording made on a fixed step replays on that step, in a window too.
     if (recording && recording->delta > 0) config.fixedDelta = recording->delta;
     engine::ConfigureSdlInputHints();
+    // Refused before the window opens, so the refusal is the only line.
+    std::unique_ptr<FrameTimesFile> frameTimes;
+    if (!o.frameTimesFile.empty()) {
+        frameTimes = std::make_unique<FrameTimesFile>(o.frameTimesFile);
+        if (!frameTimes->ok()) throw Refusal{"--frame-times: cannot write " + o.frameTimesFile};
+    }
     engine::platform::App app(config);
     if (!app.Open()) {
         std::fprintf(stderr, "forgefall: could not start the platform (the log above says why)\n");
@@ -278,6 +286,10 @@ int RunGame(const Options& o, const RunExtras& extras) {
         bo.onDone = [&app] { app.RequestQuit(); };
         bot = std::make_unique<Autoplay>(scene, devices, std::move(bo));
     }
+    if (frameTimes)
+        app.onFrameTimed = [&frameTimes, &scene](long frame, double cpu, double present) {
+            frameTimes->Add(frame, cpu, present, LevelPhase(scene));
+        };
     DeveloperMenu* devMenu = nullptr;
     if (o.dev)
         devMenu = &AddDeveloperMenu(scene, [&recorder](std::string_view action) {
@@ -304,6 +316,10 @@ int RunGame(const Options& o, const RunExtras& extras) {
     if (bot) bot->Flush();
     if (recorder && !recorder->Finish(frames)) {
         std::fprintf(stderr, "forgefall: --record: could not write %s\n", o.recordFile.c_str());
+        return 1;
+    }
+    if (frameTimes && !frameTimes->Finish()) {
+        std::fprintf(stderr, "forgefall: --frame-times: could not write %s\n", o.frameTimesFile.c_str());
         return 1;
     }
     if (replay && replay->refused() > 0)

@@ -14,7 +14,7 @@ ParseResult Parse(std::vector<std::string_view> args) { return ParseCommandLine(
 TEST(CommandLine, ParsesEveryFlag) {
     ParseResult r = Parse({"--headless", "--frames", "60", "--seconds=2.5", "--autoplay", "--levels", "10",
                            "--record", "in.rec", "--seed", "18446744073709551615", "--save-dir", "/tmp/s",
-                           "--data-dir", "data", "--screenshot", "shot.png", "--at-frame", "5", "--dev",
+                           "--data-dir", "data", "--screenshot", "shot.png", "--at-frame", "5", "--dev", "--frame-times", "t.txt",
                            "--size", "1080x2400"});
     ASSERT_FALSE(r.error) << r.error->what;
     const Options& o = r.options;
@@ -29,6 +29,7 @@ TEST(CommandLine, ParsesEveryFlag) {
     EXPECT_EQ(o.dataDir, "data");
     EXPECT_EQ(o.screenshotFile, "shot.png");
     EXPECT_EQ(o.atFrame, 5);
+    EXPECT_EQ(o.frameTimesFile, "t.txt");
     EXPECT_TRUE(o.dev);
     EXPECT_EQ(o.width, 1080);
     EXPECT_EQ(o.height, 2400);

@@ -527,6 +527,9 @@ TEST(GameRun, RequestsThatCannotBeServedAreRefusedWithOneLine) {
         {"a recording that cannot be written",
          {"--headless", "--frames", "1", "--record", unwritable.string()},
          "--record: cannot write " + unwritable.string()},
+        {"frame times that cannot be written",
+         {"--headless", "--frames", "1", "--frame-times", unwritable.string()},
+         "--frame-times: cannot write " + unwritable.string()},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -537,6 +540,43 @@ TEST(GameRun, RequestsThatCannotBeServedAreRefusedWithOneLine) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+}
+
+// One line a frame, every frame once and in order, its times readable, and
+// the phases of a won level in the order a player sees them.
+TEST(GameRun, FrameTimesHaveALineForEveryFrameAndThePhasesOfAWonLevelInOrder) {
+    const fs::path dir = Scratch("times");
+    const fs::path file = dir / "frames.txt";
+    const Outcome run = Autoplay(kFixture, dir / "save", 1, 0, {"--frame-times", file.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::istringstream lines(ReadFile(file));
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "# forgefall frame times: frame cpu_ms present_ms phase");
+    long expected = 0;
+    std::vector<std::string> phases;
+    for (std::string line; std::getline(lines, line); ++expected) {
+        std::istringstream fields(line);
+        long frame = -1;
+        double cpu = -1, present = -1;
+        std::string phase, rest;
+        ASSERT_TRUE(fields >> frame >> cpu >> present >> phase) << line;
+        EXPECT_FALSE(fields >> rest) << line;
+        ASSERT_EQ(frame, expected) << line;
+        EXPECT_GE(cpu, 0) << line;
+        EXPECT_GT(present, 0) << line;
+        EXPECT_TRUE(phase == "grid" || phase == "fall" || phase == "finish") << line;
+        if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+    }
+    long ran = -1;
+    if (auto at = run.err.find("ran "); at != std::string::npos) ran = std::stol(run.err.substr(at + 4));
+    EXPECT_EQ(expected, ran) << "one line for every frame the run reports";
+    // The bot stops once the next level has begun, so a grid may follow.
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.front(), "grid");
+    const auto fall = std::find(phases.begin(), phases.end(), "fall");
+    EXPECT_NE(fall, phases.end());
+    EXPECT_NE(std::find(fall, phases.end(), "finish"), phases.end()) << "the finish after a fall";
 }
 
 TEST(GameRun, AReplayWithAnotherSeedOrScreenThanItsRecordingIsRefused) {

@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -111,9 +113,21 @@ bool App::guiActive() const { return platform_ && platform_->GuiActive(); }
 
 // [SECTION] Frame
 
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
 bool App::Frame(Scene& scene) {
     Log::DeliverQueued();  // lines of worker threads, before this frame's
     if (!backend_) return false;
+    const bool timed = bool(onFrameTimed);
+    const double wallAtStart = timed ? Now() : 0, cpuAtStart = timed ? ThreadCpuSeconds() : 0;
     platform_->PollEvents(*this);
     double now = Now();
     float delta = config_.fixedDelta >= 0 ? config_.fixedDelta
@@ -142,8 +156,10 @@ bool App::Frame(Scene& scene) {
         shotState_ = SaveScreenshot(shotPath_) ? ScreenshotState::Written : ScreenshotState::Failed;
 
     bool first = firstFrameSeconds_ < 0;
-    platform_->Present(first);
+    const double cpu = timed ? ThreadCpuSeconds() - cpuAtStart : 0;
+    platform_->Present(first || timed);
     if (first) firstFrameSeconds_ = Now() - openedAt_;
+    if (timed) onFrameTimed(index, cpu, Now() - wallAtStart);
     platform_->WaitForNextFrame();
     return !quit_;
 }

@@ -95,6 +95,11 @@ public:
     std::function<void(const SDL_Event&)> onEvent;
     // The UI canvas's list for this frame (null: none).
     std::function<const DrawList2D*()> uiSource;
+    // When set, called after each frame's present with the frame's number,
+    // the main thread's CPU time until the present and the wall time from the
+    // frame's start until the rasteriser has finished it (a timed frame waits
+    // for the rasteriser, so frames no longer overlap it), in seconds.
+    std::function<void(long frame, double cpuSeconds, double presentSeconds)> onFrameTimed;
 
     RenderBackend& backend() { return *backend_; }
     LogConsole& console() { return *console_; }

@@ -83,7 +83,7 @@ public:
     bool GuiActive() const override { return gui_; }
     void BeginGuiFrame(float delta) override;
     void RenderGui() override;
-    void Present(bool first) override;
+    void Present(bool finish) override;
     void WaitForNextFrame() override;
     SDL_Window* window() const override { return window_; }
     bool gles() const override { return gles_; }
@@ -253,9 +253,9 @@ void SdlPlatform::BeginGuiFrame(float) {
 
 void SdlPlatform::RenderGui() { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); }
 
-void SdlPlatform::Present(bool first) {
+void SdlPlatform::Present(bool finish) {
     SDL_GL_SwapWindow(window_);
-    if (first) glFinish();
+    if (finish) glFinish();
     if (++framesPresented_ == kSecondReleaseFrame) ReleaseDriverStartupPages("the first frames");
 }
 

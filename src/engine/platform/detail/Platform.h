@@ -43,9 +43,10 @@ public:
     // After ImGui::Render(): draws its lists over the frame.
     virtual void RenderGui() = 0;
 
-    // Shows the frame; `first`: the first one, finished before it returns so
-    // start-up is measured to a frame on screen.
-    virtual void Present(bool first) = 0;
+    // Shows the frame; `finish`: the rasteriser is done with it before this
+    // returns (the first frame, so start-up is measured to a frame on screen,
+    // and every frame whose time is recorded).
+    virtual void Present(bool finish) = 0;
     // After Present: waits out the rest of the frame at the target rate.
     virtual void WaitForNextFrame() = 0;
 
