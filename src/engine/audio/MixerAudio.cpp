@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 namespace {
 
@@ -29,6 +31,7 @@ int MixVolume(float v) { return std::clamp(int(std::lround(v * MIX_MAX_VOLUME)),
 class QuietStderr {
 public:
     QuietStderr() {
+        Log::HoldStderr();  // the game's own lines, from any thread, wait meanwhile
         std::fflush(stderr);
         saved_ = ::dup(STDERR_FILENO);
         int null = ::open("/dev/null", O_WRONLY);
@@ -41,6 +44,7 @@ public:
             ::dup2(saved_, STDERR_FILENO);
             ::close(saved_);
         }
+        Log::ReleaseStderr();
     }
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
