@@ -16,8 +16,9 @@
 //      may draw with the immediate GUI
 //   3. the back end renders the scene and `uiSource()`'s 2D list, then the GUI
 //   4. a screenshot asked for this frame is read back and written
-//   5. the frame is presented and, in a window, paced to the target frame
-//      rate (Application's target frame rate and vertical sync)
+//   5. the frame is presented; in a window `Run` paces the next one to the
+//      target frame rate (Application's target frame rate and vertical
+//      sync), and the last one does not wait
 // The delta is real time in a window and `fixedDelta` when set (headless and
 // offscreen runs default to 1/60 s, so they are deterministic).
 // Once the context is current, and again after the 60th frame presented, the
