@@ -130,10 +130,7 @@ void Audio::Adopt(bool wait) {
 }
 
 void Audio::Close() {
-    if (opening_) {
-        opening_->Join();
-        opening_.reset();
-    }
+    Adopt(true);  // a run shorter than the probe still says there was no device
     StopAll();
     backend_ = std::make_unique<NullAudio>(int(channels_.size()));
     sounds_.clear();
