@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/audio/SoundOutput.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -110,6 +111,10 @@ private:
 }  // namespace
 
 std::unique_ptr<MixerAudio> MixerAudio::Open(int channels, std::string& error) {
+    if (std::string none = WhyNoSoundOutput(); !none.empty()) {
+        error = none;
+        return nullptr;
+    }
     if (!LoadMixLibrary(error)) return nullptr;
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
