@@ -127,8 +127,7 @@ std::string AtTemplate(const engine::Scene& scene, Level& level, const std::stri
     return origin->file + ": " + origin->pointer + AsPointer(field) + ": " + std::string(rest);
 }
 
-void LoadData(const Options& o, engine::Scene& scene, const engine::ComponentRegistry& registry) {
-    const std::filesystem::path dir = DataDir(o);
+void LoadData(const std::filesystem::path& dir, engine::Scene& scene, const engine::ComponentRegistry& registry) {
     if (!std::filesystem::is_directory(dir))
         throw Refusal{dir.string() + ": no data folder here (run from the repository, or pass --data-dir DIR)"};
     try {
@@ -303,7 +302,7 @@ int RunGame(const Options& o, const RunExtras& extras) {
     // maps and unmaps no files, which the platform's page release (while the
     // loader may still run) relies on.
     HeldWakes wakeWhenOpen(scene);
-    StartupLoad loading([&] { LoadData(o, scene, registry); });
+    StartupLoad loading([&, dir = DataDir(o)] { LoadData(dir, scene, registry); });
     if (!app.Open()) {
         std::fprintf(stderr, "forgefall: could not start the platform (the log above says why)\n");
         return 1;
