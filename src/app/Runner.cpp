@@ -137,11 +137,9 @@ void LoadData(const std::filesystem::path& dir, engine::Scene& scene, const engi
     }
 }
 
-// The checks that need the loaded scene awake (materials exist once their
-// catalog has woken).
-void CheckData(const Options& o, engine::Scene& scene) {
-    const std::filesystem::path dir = DataDir(o);
-    // What the loader cannot see field by field: whole levels, ladders, rewards.
+// What the loader cannot see field by field (whole levels, ladders,
+// rewards), checked before anything wakes.
+void CheckData(const std::filesystem::path& dir, engine::Scene& scene) {
     const std::string where = (dir / "scene.json").string();
     for (LevelsGenerator* g : scene.FindObjectsOfType<LevelsGenerator>()) {
         for (const auto* list : {&g->startingLevelPrefabs, &g->randomLevelPrefabs})
@@ -296,13 +294,16 @@ int RunGame(const Options& o, const RunExtras& extras) {
     scene.Service<engine::PhysicsWorld>();
     engine::ComponentRegistry registry;
     RegisterComponents(registry);
-    // The data loads while the platform makes its window and GL context (the
-    // two long waits before the first frame); the components wake here, once
-    // the platform is up, as they did when loading came after it. Loading
-    // maps and unmaps no files, which the platform's page release (while the
-    // loader may still run) relies on.
+    // The data loads and is checked while the platform makes its window and
+    // GL context (the two long waits before the first frame); the components
+    // wake here, once the platform is up, as they did when loading came
+    // after it. Loading maps and unmaps no files, which the platform's page
+    // release (while the loader may still run) relies on.
     HeldWakes wakeWhenOpen(scene);
-    StartupLoad loading([&, dir = DataDir(o)] { LoadData(dir, scene, registry); });
+    StartupLoad loading([&, dir = DataDir(o)] {
+        LoadData(dir, scene, registry);
+        CheckData(dir, scene);
+    });
     if (!app.Open()) {
         std::fprintf(stderr, "forgefall: could not start the platform (the log above says why)\n");
         return 1;
@@ -318,7 +319,6 @@ int RunGame(const Options& o, const RunExtras& extras) {
     }
     loading.Finish();
     wakeWhenOpen.Release();
-    CheckData(o, scene);
     scene.CreateGameObject("SaveNotice").AddComponent<SaveNotice>();
 
     app.onEvent = [&devices](const SDL_Event& e) { engine::HandleSdlEvent(devices, e); };
