@@ -194,12 +194,17 @@ std::unique_ptr<RenderBackend> SdlPlatform::Open(AppConfig& config) {
         return nullptr;
     }
 
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::StyleColorsDark();
-    ImGui_ImplSDL2_InitForOpenGL(window_, context_);
-    ImGui_ImplOpenGL3_Init(gles_ ? "#version 300 es" : "#version 330 core");
-    gui_ = true;
+    // Only the developer's console and menu use the immediate GUI; a player's
+    // run builds none of it (its shaders cost the first frame a millisecond
+    // and a half, its frame a little every time).
+    if (config.dev) {
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        ImGui_ImplSDL2_InitForOpenGL(window_, context_);
+        ImGui_ImplOpenGL3_Init(gles_ ? "#version 300 es" : "#version 330 core");
+        gui_ = true;
+    }
     return gl;
 }
 
