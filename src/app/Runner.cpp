@@ -33,6 +33,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/App.h"
 #include "engine/render/DrawList2D.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontMeasure.h"
 #include "effects/AttractableParticleSystem.h"
@@ -185,6 +186,13 @@ void CheckData(const std::filesystem::path& dir, engine::Scene& scene) {
     one("InputController", scene.FindObjectsOfType<InputController>(true).size());
 }
 
+// Every renderer's mesh of the scene and of its templates built on the
+// loader's thread, so the first frame (and the first level, a template's
+// copy) finds them made.
+void PrepareMeshes(engine::Scene& scene) {
+    for (engine::MeshRenderer* r : scene.FindObjectsOfType<engine::MeshRenderer>(true)) r->PrepareMesh();
+}
+
 // Runs `work` on a worker thread while the caller goes on (at once where
 // there are no threads: the web); Finish waits and rethrows what it threw.
 // Leaving early (the platform failed) waits for it too.
@@ -303,6 +311,7 @@ int RunGame(const Options& o, const RunExtras& extras) {
     StartupLoad loading([&, dir = DataDir(o)] {
         LoadData(dir, scene, registry);
         CheckData(dir, scene);
+        PrepareMeshes(scene);
     });
     if (!app.Open()) {
         std::fprintf(stderr, "forgefall: could not start the platform (the log above says why)\n");
