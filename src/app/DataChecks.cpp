@@ -1,5 +1,8 @@
 #include "app/DataChecks.h"
 
+#include <functional>
+#include <set>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
@@ -35,9 +38,15 @@ std::vector<T*> All(engine::Scene& scene) {
 }  // namespace
 
 std::optional<std::string> FindDataProblem(engine::Scene& scene) {
-    auto& library = scene.Service<engine::MaterialLibrary>();
+    // The names the library will hold once the scene's catalogs wake (this
+    // runs before anything is awake): the catalogs of the live scene, never a
+    // template's, and the default.
+    std::set<std::string, std::less<>> materials{"Default"};
+    for (const engine::MaterialCatalog* catalog : scene.FindObjectsOfType<engine::MaterialCatalog>())
+        for (const engine::MaterialDef& def : catalog->materials)
+            if (!def.name.empty()) materials.insert(def.name);
     for (const engine::MeshRenderer* r : All<engine::MeshRenderer>(scene))
-        if (!library.Find(r->materialName))
+        if (!materials.count(r->materialName))
             return At(
                 scene, *r, "material",
                 "unknown material \"" + r->materialName + "\"; a MaterialCatalog must define it");

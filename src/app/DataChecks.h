@@ -1,5 +1,6 @@
 // DataChecks: what the loader cannot see while it reads one value at a time,
-// checked once the whole scene and its templates exist: renderers naming
+// checked once the whole scene and its templates exist, before anything in
+// it wakes (so a refused start has run no component): renderers naming
 // materials no catalog defines, merge data whose obstacles are not
 // obstacles, level templates whose columns hold no block. Each problem is one
 // line in the file the component came from, at its field's JSON pointer.

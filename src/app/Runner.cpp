@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#if !defined(__EMSCRIPTEN__)
+#include <thread>
+#endif
+#include <utility>
 
 #include "app/Autoplay.h"
 #include "app/DataChecks.h"
@@ -28,6 +33,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/App.h"
 #include "engine/render/DrawList2D.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontMeasure.h"
 #include "effects/AttractableParticleSystem.h"
@@ -122,8 +128,7 @@ std::string AtTemplate(const engine::Scene& scene, Level& level, const std::stri
     return origin->file + ": " + origin->pointer + AsPointer(field) + ": " + std::string(rest);
 }
 
-void LoadData(const Options& o, engine::Scene& scene, const engine::ComponentRegistry& registry) {
-    const std::filesystem::path dir = DataDir(o);
+void LoadData(const std::filesystem::path& dir, engine::Scene& scene, const engine::ComponentRegistry& registry) {
     if (!std::filesystem::is_directory(dir))
         throw Refusal{dir.string() + ": no data folder here (run from the repository, or pass --data-dir DIR)"};
     try {
@@ -131,7 +136,11 @@ void LoadData(const Options& o, engine::Scene& scene, const engine::ComponentReg
     } catch (const engine::DataError& e) {
         throw Refusal{e.what()};
     }
-    // What the loader cannot see field by field: whole levels, ladders, rewards.
+}
+
+// What the loader cannot see field by field (whole levels, ladders,
+// rewards), checked before anything wakes.
+void CheckData(const std::filesystem::path& dir, engine::Scene& scene) {
     const std::string where = (dir / "scene.json").string();
     for (LevelsGenerator* g : scene.FindObjectsOfType<LevelsGenerator>()) {
         for (const auto* list : {&g->startingLevelPrefabs, &g->randomLevelPrefabs})
@@ -176,6 +185,63 @@ void LoadData(const Options& o, engine::Scene& scene, const engine::ComponentReg
     one("PlayerController", scene.FindObjectsOfType<PlayerController>(true).size());
     one("InputController", scene.FindObjectsOfType<InputController>(true).size());
 }
+
+// Every renderer's mesh of the scene and of its templates built on the
+// loader's thread, so the first frame (and the first level, a template's
+// copy) finds them made.
+void PrepareMeshes(engine::Scene& scene) {
+    for (engine::MeshRenderer* r : scene.FindObjectsOfType<engine::MeshRenderer>(true)) r->PrepareMesh();
+}
+
+// Runs `work` on a worker thread while the caller goes on (at once where
+// there are no threads: the web); Finish waits and rethrows what it threw.
+// Leaving early (the platform failed) waits for it too.
+class StartupLoad {
+public:
+    explicit StartupLoad(std::function<void()> work) {
+#if defined(__EMSCRIPTEN__)
+        Guard(work);
+#else
+        worker_ = std::thread([this, work = std::move(work)] { Guard(work); });
+#endif
+    }
+    ~StartupLoad() { Join(); }
+    StartupLoad(const StartupLoad&) = delete;
+    StartupLoad& operator=(const StartupLoad&) = delete;
+    void Finish() {
+        Join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    void Guard(const std::function<void()>& work) {
+        try {
+            work();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    void Join() {
+#if !defined(__EMSCRIPTEN__)
+        if (worker_.joinable()) worker_.join();
+#endif
+    }
+#if !defined(__EMSCRIPTEN__)
+    std::thread worker_;
+#endif
+    std::exception_ptr failure_;
+};
+
+// Holds the scene's wake-ups until Release. Without it (leaving on an
+// error) the scene goes with them unwoken, as a failed start should.
+class HeldWakes {
+public:
+    explicit HeldWakes(engine::Scene& scene) : scene_(scene) { scene_.BeginAwakeBatch(); }
+    void Release() { scene_.EndAwakeBatch(); }
+
+private:
+    engine::Scene& scene_;
+};
 
 // The recording to replay, with its seed checked against --seed.
 std::optional<Recording> ReadReplay(const Options& o) {
@@ -226,28 +292,43 @@ int RunGame(const Options& o, const RunExtras& extras) {
         if (!frameTimes->ok()) throw Refusal{"--frame-times: cannot write " + o.frameTimesFile};
     }
     engine::platform::App app(config);
-    if (!app.Open()) {
-        std::fprintf(stderr, "forgefall: could not start the platform (the log above says why)\n");
-        return 1;
-    }
-    engine::UseFontMeasure();
-    // Sound where SDL runs (a window, offscreen); a headless run has none.
-    // Closed before the platform shuts SDL down, after the scene has gone.
-    engine::Audio& audio = engine::Audio::Get();
-    audio.Open(app.mode() == engine::platform::Mode::Headless ? engine::Audio::Device::Null
-                                                              : engine::Audio::Device::Mixer);
+    // Closed after the scene has gone, before the platform shuts SDL down.
     struct CloseAudio {
         ~CloseAudio() { engine::Audio::Get().Close(); }
     } closeAudio;
-
+    engine::UseFontMeasure();
     engine::Scene scene;
     auto& devices = scene.Service<engine::InputDevices>();  // devices first in the frame
     scene.Service<engine::PhysicsWorld>();
     engine::ComponentRegistry registry;
     RegisterComponents(registry);
-    LoadData(o, scene, registry);
+    // The data loads and is checked while the platform makes its window and
+    // GL context (the two long waits before the first frame); the components
+    // wake here, once the platform is up, as they did when loading came
+    // after it. Loading maps and unmaps no files, which the platform's page
+    // release (while the loader may still run) relies on.
+    HeldWakes wakeWhenOpen(scene);
+    StartupLoad loading([&, dir = DataDir(o)] {
+        LoadData(dir, scene, registry);
+        CheckData(dir, scene);
+        PrepareMeshes(scene);
+    });
+    if (!app.Open()) {
+        std::fprintf(stderr, "forgefall: could not start the platform (the log above says why)\n");
+        return 1;
+    }
+    // Sound where SDL runs (a window, offscreen), its device found while the
+    // game starts; a headless run has none.
+    engine::Audio& audio = engine::Audio::Get();
+    if (app.mode() == engine::platform::Mode::Headless) {
+        audio.Open(engine::Audio::Device::Null);
+        audio.LoadFolder(DataDir(o) / "audio");
+    } else {
+        audio.OpenInBackground(DataDir(o) / "audio");
+    }
+    loading.Finish();
+    wakeWhenOpen.Release();
     scene.CreateGameObject("SaveNotice").AddComponent<SaveNotice>();
-    audio.LoadFolder(DataDir(o) / "audio");
 
     app.onEvent = [&devices](const SDL_Event& e) { engine::HandleSdlEvent(devices, e); };
     engine::DrawList2D ui;

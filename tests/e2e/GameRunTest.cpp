@@ -777,7 +777,8 @@ TEST(GameRun, AFolderInPlaceOfTheSaveIsLeftAloneAndASaveDirThatIsAFileIsRefused)
 
 // Faults that only show once the scene exists (a level template's grid and
 // ladder, materials, obstacles, rewards) are named in the file the faulty
-// component came from, a level template's own among them, at the field's pointer.
+// component came from, a level template's own among them, at the field's pointer, and
+// before any component has run.
 TEST(GameRun, FaultsSeenOnceTheSceneExistsNameTheirFileAndPointer) {
     struct Case {
         const char* what;
@@ -846,11 +847,14 @@ TEST(GameRun, FaultsSeenOnceTheSceneExistsNameTheirFileAndPointer) {
         } else {
             data = EditedFixture(std::string("template-") + c.what, edit);
         }
+        const fs::path save = Scratch("save");
         const Outcome run = Game({"--headless", "--frames", "1", "--data-dir", data.string(),
-                                  "--save-dir", Scratch("save").string()});
+                                  "--save-dir", save.string()});
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.err, "forgefall: " + (data / c.file).lexically_normal().generic_string() +
                                ": " + c.message + "\n");
+        // Refused before anything woke: no save, no analytics line, no file at all.
+        EXPECT_TRUE(!fs::exists(save) || fs::is_empty(save)) << "a refused start ran the game's components";
     }
 }
 

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#if !defined(__EMSCRIPTEN__)
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 
 #include "engine/audio/MixerAudio.h"
 #include "engine/audio/NullAudio.h"
@@ -14,6 +20,49 @@ Audio& Audio::Get() {
     static Audio audio;
     return audio;
 }
+
+// The device being opened on a worker thread, and the sounds it decodes
+// once it is open. The worker owns `mixer` until `done`; the main thread
+// reads it only after joining.
+struct Audio::Opening {
+#if !defined(__EMSCRIPTEN__)
+    std::thread worker;
+#endif
+    std::unique_ptr<MixerAudio> mixer;
+    std::string error;
+    std::vector<std::string> failed;
+#if !defined(__EMSCRIPTEN__)
+    std::mutex mutex;
+    bool done = false;
+#endif
+
+    void Run(int channels, const std::vector<SoundFile>& files) {
+        std::string why;
+        std::unique_ptr<MixerAudio> opened = MixerAudio::Open(channels, why);
+        std::vector<std::string> bad;
+        if (opened) bad = LoadFiles(*opened, files);
+#if !defined(__EMSCRIPTEN__)
+        std::lock_guard lock(mutex);
+        done = true;
+#endif
+        mixer = std::move(opened);
+        error = std::move(why);
+        failed = std::move(bad);
+    }
+    bool Done() {
+#if defined(__EMSCRIPTEN__)
+        return true;
+#else
+        std::lock_guard lock(mutex);
+        return done;
+#endif
+    }
+    void Join() {
+#if !defined(__EMSCRIPTEN__)
+        if (worker.joinable()) worker.join();
+#endif
+    }
+};
 
 Audio::Audio() : backend_(std::make_unique<NullAudio>(kDefaultChannels)), channels_(kDefaultChannels) {}
 
@@ -36,7 +85,52 @@ bool Audio::Open(Device device, int channels) {
     return false;
 }
 
+int Audio::OpenInBackground(const std::filesystem::path& dir, int channels) {
+    Close();
+    channels = std::max(1, channels);
+    channels_.assign(std::size_t(channels), {});
+    backend_ = std::make_unique<NullAudio>(channels);
+    std::vector<SoundFile> files = ListFolder(dir);
+    int registered = Register(files, LoadFiles(*backend_, files));
+    opening_ = std::make_unique<Opening>();
+#if defined(__EMSCRIPTEN__)
+    opening_->Run(channels, files);
+    Adopt(true);
+#else
+    opening_->worker = std::thread([o = opening_.get(), channels, files = std::move(files)] { o->Run(channels, files); });
+#endif
+    return registered;
+}
+
+void Audio::Adopt(bool wait) {
+    if (!opening_ || (!wait && !opening_->Done())) return;
+    opening_->Join();
+    std::unique_ptr<Opening> o = std::move(opening_);
+    if (!o->mixer) {
+        Log::Warning("audio", "no sound device ({0}); playing on silent", o->error);
+        return;
+    }
+    // What the null back end played meanwhile has ended, as far as the
+    // device is concerned; what the device could not decode is not a sound.
+    for (const std::string& name : o->failed) {
+        sounds_.erase(name);
+        tracks_.erase(name);
+    }
+    backend_ = std::move(o->mixer);
+    device_ = true;
+    for (Channel& c : channels_) c.loop = false;
+    if (!music_.empty()) {
+        if (tracks_.count(music_)) {
+            backend_->StartMusic(music_, musicFadeIn_, musicVolume_);
+            if (!enabled_) backend_->PauseMusic(true);
+        } else {
+            music_.clear();
+        }
+    }
+}
+
 void Audio::Close() {
+    Adopt(true);  // a run shorter than the probe still says there was no device
     StopAll();
     backend_ = std::make_unique<NullAudio>(int(channels_.size()));
     sounds_.clear();
@@ -46,41 +140,65 @@ void Audio::Close() {
     device_ = false;
 }
 
-int Audio::LoadFolder(const std::filesystem::path& dir) {
+std::vector<Audio::SoundFile> Audio::ListFolder(const std::filesystem::path& dir) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
         Log::Debug("audio", "no sounds at {0}; effects stay silent", dir.string());
-        return 0;
+        return {};
     }
-    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> paths;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.path().extension() == ".wav") files.push_back(entry.path());
+        if (entry.path().extension() == ".wav") paths.push_back(entry.path());
     if (ec) {
         Log::Warning("audio", "{0}: cannot list the sounds ({1})", dir.string(), ec.message());
-        return 0;
+        return {};
     }
-    std::sort(files.begin(), files.end());
-    int loaded = 0;
-    for (const auto& file : files) {
-        const std::string name = file.stem().string();
-        std::string error;
-        bool ok = false;
-        if (name.rfind("music", 0) == 0) {
-            ok = backend_->LoadMusic(name, file, error);
-            if (ok) tracks_.insert(name);
-        } else {
+    std::sort(paths.begin(), paths.end());
+    std::vector<SoundFile> files;
+    for (const auto& path : paths) {
+        SoundFile f{path.stem().string(), path};
+        f.music = f.name.rfind("music", 0) == 0;
+        if (!f.music) {
             WavFile header;
             std::int64_t frames = 0;
-            ok = WavFile::Read(file, header, error, true, &frames) &&
-                 backend_->LoadSound(name, file, double(frames) / header.sampleRate, error);
-            if (ok) sounds_.insert(name);
+            std::string error;
+            if (!WavFile::Read(path, header, error, true, &frames)) {
+                Log::Warning("audio", "{0}: {1}; that sound stays silent", path.string(), error);
+                continue;
+            }
+            f.seconds = double(frames) / header.sampleRate;
         }
-        if (ok)
-            ++loaded;
-        else
-            Log::Warning("audio", "{0}: {1}; that sound stays silent", file.string(), error);
+        files.push_back(std::move(f));
     }
-    return loaded;
+    return files;
+}
+
+std::vector<std::string> Audio::LoadFiles(AudioBackend& backend, const std::vector<SoundFile>& files) {
+    std::vector<std::string> failed;
+    for (const SoundFile& f : files) {
+        std::string error;
+        bool ok = f.music ? backend.LoadMusic(f.name, f.path, error) : backend.LoadSound(f.name, f.path, f.seconds, error);
+        if (!ok) {
+            Log::Warning("audio", "{0}: {1}; that sound stays silent", f.path.string(), error);
+            failed.push_back(f.name);
+        }
+    }
+    return failed;
+}
+
+int Audio::Register(const std::vector<SoundFile>& files, const std::vector<std::string>& failed) {
+    int registered = 0;
+    for (const SoundFile& f : files) {
+        if (std::find(failed.begin(), failed.end(), f.name) != failed.end()) continue;
+        (f.music ? tracks_ : sounds_).insert(f.name);
+        ++registered;
+    }
+    return registered;
+}
+
+int Audio::LoadFolder(const std::filesystem::path& dir) {
+    std::vector<SoundFile> files = ListFolder(dir);
+    return Register(files, LoadFiles(*backend_, files));
 }
 
 int Audio::FreeChannel(bool& stole) {
@@ -153,6 +271,8 @@ void Audio::PlayMusic(std::string_view track, float fadeInSeconds, float volume)
     }
     if (music_ == *it) return;
     music_ = *it;
+    musicFadeIn_ = std::max(0.0f, fadeInSeconds);
+    musicVolume_ = std::clamp(volume, 0.0f, 1.0f);
     backend_->StartMusic(music_, std::max(0.0f, fadeInSeconds), std::clamp(volume, 0.0f, 1.0f));
     if (!enabled_) backend_->PauseMusic(true);
 }
@@ -170,6 +290,9 @@ void Audio::SetEnabled(bool enabled) {
     if (!music_.empty()) backend_->PauseMusic(!enabled);
 }
 
-void Audio::Update(double seconds) { backend_->Advance(seconds); }
+void Audio::Update(double seconds) {
+    Adopt(false);
+    backend_->Advance(seconds);
+}
 
 }  // namespace engine

@@ -8,6 +8,15 @@
 //   sound card, a container) it logs one line and carries on with the null
 //   back end, so the game plays on silent. `Open(Device::Null)` never touches
 //   SDL (headless runs, tests). Close before SDL itself is shut down.
+// - `OpenInBackground(dir)` is `Open(Device::Mixer)` and `LoadFolder(dir)` in
+//   one, with the slow half on a worker thread: SDL's driver probing takes a
+//   tenth of a second on a machine without sound, and the first frame must
+//   not wait for it. The sounds' names and lengths are read at once; until
+//   the device answers the null back end stands in (effects are recorded,
+//   silent) and `Update` moves over to the device once it is ready, starting
+//   the music asked for meanwhile. Close waits for the worker. Call it after
+//   SDL is initialised (its subsystem counts are not thread-safe). Where
+//   there are no threads (the web) it opens at once.
 // - `LoadFolder(dir)` registers every `*.wav` of `dir` by its file name
 //   without the extension; names starting with "music" are music tracks,
 //   streamed when played, the rest are effects decoded at load. A file that
@@ -30,7 +39,8 @@
 //   on either back end, so tests can read which cues the game gave, in
 //   order, with their parameters. The record keeps the latest
 //   `kRecordLimit` entries at the most, so a long session does not grow it.
-// - Main thread only, like the rest of the engine.
+// - Main thread only, like the rest of the engine (the worker above touches
+//   only its own device until it is handed over).
 #pragma once
 
 #include <cstddef>
@@ -78,6 +88,10 @@ public:
     void Close();
     // Number of sounds and tracks registered from `dir`.
     int LoadFolder(const std::filesystem::path& dir);
+    // Number of sounds and tracks registered from `dir`; the device follows.
+    int OpenInBackground(const std::filesystem::path& dir, int channels = kDefaultChannels);
+    // A device asked for in the background has not answered yet.
+    bool opening() const { return opening_ != nullptr; }
 
     Voice Play(std::string_view sound, SoundParams params = {});
     Voice Loop(std::string_view sound, SoundParams params = {});
@@ -92,7 +106,8 @@ public:
     void SetEnabled(bool enabled);
     bool enabled() const { return enabled_; }
 
-    // Once a frame: frame time passes for the back end.
+    // Once a frame: frame time passes for the back end (and a device opened
+    // in the background is taken over once it is ready).
     void Update(double seconds);
 
     bool HasSound(std::string_view sound) const { return sounds_.count(std::string(sound)) != 0; }
@@ -109,6 +124,22 @@ public:
     Audio& operator=(const Audio&) = delete;
 
 private:
+    struct SoundFile {
+        std::string name;
+        std::filesystem::path path;
+        double seconds = 0;  // effects only
+        bool music = false;
+    };
+    struct Opening;
+    // The folder's sound files in name order, their headers read; a listing
+    // that fails is logged and gives none.
+    static std::vector<SoundFile> ListFolder(const std::filesystem::path& dir);
+    // Loads `files` into `backend`; the names of those that failed, each logged.
+    static std::vector<std::string> LoadFiles(AudioBackend& backend, const std::vector<SoundFile>& files);
+    int Register(const std::vector<SoundFile>& files, const std::vector<std::string>& failed);
+    // Takes over the device opened in the background once it answers; with
+    // `wait`, waits for it.
+    void Adopt(bool wait);
     void Record(PlayedSound entry);
     Voice Start(std::string_view sound, SoundParams params, bool loop);
     int FreeChannel(bool& stole);
@@ -119,12 +150,15 @@ private:
         std::string sound;
     };
     std::unique_ptr<AudioBackend> backend_;
+    std::unique_ptr<Opening> opening_;
     std::vector<Channel> channels_;
     std::set<std::string, std::less<>> sounds_;
     std::set<std::string, std::less<>> tracks_;
     std::set<std::string, std::less<>> unknown_;  // names already logged
     std::vector<PlayedSound> played_;
     std::string music_;
+    float musicVolume_ = 1;
+    float musicFadeIn_ = 1;
     std::uint64_t nextSerial_ = 1;
     bool enabled_ = true;
     bool device_ = false;

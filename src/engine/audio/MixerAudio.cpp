@@ -8,9 +8,15 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "engine/audio/SoundOutput.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace {
@@ -19,6 +25,57 @@ constexpr int kRate = 44100;
 constexpr int kBufferFrames = 1024;
 constexpr int kStepsPerSemitone = 10;
 constexpr std::size_t kMaxVariants = 48;
+
+// SDL2_mixer and the format libraries it links (a MIDI synthesiser, four
+// decoders, their sound servers' clients: some forty shared objects) are
+// loaded by the worker that opens the device, not by the program's start.
+// The web build links its port in.
+#define FORGEFALL_MIX_FUNCTIONS(X)                                                                   \
+    X(OpenAudio) X(CloseAudio) X(QuerySpec) X(AllocateChannels) X(LoadWAV) X(LoadMUS) X(FreeChunk)  \
+    X(FreeMusic) X(QuickLoad_RAW) X(PlayChannel) X(HaltChannel) X(Playing) X(Volume) X(SetPanning) \
+    X(FadeInMusic) X(FadeOutMusic) X(HaltMusic) X(PauseMusic) X(ResumeMusic) X(VolumeMusic)
+
+#if defined(__EMSCRIPTEN__)
+#define MIX(name) Mix_##name
+bool LoadMixLibrary(std::string&) { return true; }
+#else
+struct MixLibrary {
+#define FORGEFALL_MIX_FIELD(name) decltype(&Mix_##name) name = nullptr;
+    FORGEFALL_MIX_FUNCTIONS(FORGEFALL_MIX_FIELD)
+#undef FORGEFALL_MIX_FIELD
+};
+MixLibrary gMix;
+#define MIX(name) gMix.name
+
+constexpr const char* kMixLibrary = "libSDL2_mixer-2.0.so.0";
+
+// Loads it once; false (with why) when it or one of its functions is missing.
+bool LoadMixLibrary(std::string& error) {
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        void* lib = ::dlopen(kMixLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            failure = why ? why : kMixLibrary;
+            return;
+        }
+        MixLibrary loaded;
+        bool complete = true;
+#define FORGEFALL_MIX_LOAD(name)                                                                       \
+    loaded.name = reinterpret_cast<decltype(loaded.name)>(::dlsym(lib, "Mix_" #name));                \
+    if (!loaded.name && complete) {                                                                    \
+        failure = std::string(kMixLibrary) + " has no Mix_" #name;                                     \
+        complete = false;                                                                              \
+    }
+        FORGEFALL_MIX_FUNCTIONS(FORGEFALL_MIX_LOAD)
+#undef FORGEFALL_MIX_LOAD
+        if (complete) gMix = loaded;  // the library stays loaded for the process
+    });
+    if (!failure.empty()) error = "no SDL2_mixer (" + failure + ")";
+    return failure.empty();
+}
+#endif
 
 int MixVolume(float v) { return std::clamp(int(std::lround(v * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME); }
 
@@ -29,6 +86,7 @@ int MixVolume(float v) { return std::clamp(int(std::lround(v * MIX_MAX_VOLUME)),
 class QuietStderr {
 public:
     QuietStderr() {
+        Log::HoldStderr();  // the game's own lines, from any thread, wait meanwhile
         std::fflush(stderr);
         saved_ = ::dup(STDERR_FILENO);
         int null = ::open("/dev/null", O_WRONLY);
@@ -41,6 +99,7 @@ public:
             ::dup2(saved_, STDERR_FILENO);
             ::close(saved_);
         }
+        Log::ReleaseStderr();
     }
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
@@ -52,55 +111,60 @@ private:
 }  // namespace
 
 std::unique_ptr<MixerAudio> MixerAudio::Open(int channels, std::string& error) {
+    if (std::string none = WhyNoSoundOutput(); !none.empty()) {
+        error = none;
+        return nullptr;
+    }
+    if (!LoadMixLibrary(error)) return nullptr;
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
     }
-    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
-        error = Mix_GetError();
+    if (MIX(OpenAudio)(kRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
+        error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     std::unique_ptr<MixerAudio> audio(new MixerAudio());
     int rate = 0, outChannels = 2;
     Uint16 format = 0;
-    Mix_QuerySpec(&rate, &format, &outChannels);
+    MIX(QuerySpec)(&rate, &format, &outChannels);
     audio->deviceChannels_ = std::max(1, outChannels);
-    Mix_AllocateChannels(channels);
+    MIX(AllocateChannels)(channels);
     audio->playing_.assign(std::size_t(channels), nullptr);
     return audio;
 }
 
 MixerAudio::~MixerAudio() {
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-    for (auto& [name, chunk] : variants_) Mix_FreeChunk(chunk);
-    for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
-    for (auto& [name, music] : tracks_) Mix_FreeMusic(music);
-    Mix_CloseAudio();
+    MIX(HaltChannel)(-1);
+    MIX(HaltMusic)();
+    for (auto& [name, chunk] : variants_) MIX(FreeChunk)(chunk);
+    for (auto& [name, chunk] : chunks_) MIX(FreeChunk)(chunk);
+    for (auto& [name, music] : tracks_) MIX(FreeMusic)(music);
+    MIX(CloseAudio)();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool MixerAudio::LoadSound(const std::string& sound, const std::filesystem::path& file, double,
                            std::string& error) {
-    Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
+    Mix_Chunk* chunk = MIX(LoadWAV)(file.string().c_str());
     if (!chunk) {
-        error = Mix_GetError();
+        error = SDL_GetError();
         return false;
     }
-    if (auto old = chunks_.find(sound); old != chunks_.end()) Mix_FreeChunk(old->second);
+    if (auto old = chunks_.find(sound); old != chunks_.end()) MIX(FreeChunk)(old->second);
     chunks_[sound] = chunk;
     return true;
 }
 
 bool MixerAudio::LoadMusic(const std::string& track, const std::filesystem::path& file, std::string& error) {
-    Mix_Music* music = Mix_LoadMUS(file.string().c_str());
+    Mix_Music* music = MIX(LoadMUS)(file.string().c_str());
     if (!music) {
-        error = Mix_GetError();
+        error = SDL_GetError();
         return false;
     }
-    if (auto old = tracks_.find(track); old != tracks_.end()) Mix_FreeMusic(old->second);
+    if (auto old = tracks_.find(track); old != tracks_.end()) MIX(FreeMusic)(old->second);
     tracks_[track] = music;
     return true;
 }
@@ -134,7 +198,7 @@ Mix_Chunk* MixerAudio::Pitched(const std::string& sound, float pitch) {
                                    in[j * std::size_t(ch) + std::size_t(c)] * t));
     }
     // Freed with Mix_FreeChunk, which frees the buffer it was given (allocated = 1).
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out), bytes);
+    Mix_Chunk* chunk = MIX(QuickLoad_RAW)(reinterpret_cast<Uint8*>(out), bytes);
     if (!chunk) {
         SDL_free(out);
         return base->second;
@@ -149,11 +213,11 @@ void MixerAudio::DropUnusedVariants() {
     for (auto it = variants_.begin(); it != variants_.end();) {
         bool used = false;
         for (std::size_t c = 0; c < playing_.size(); ++c)
-            used = used || (playing_[c] == it->second && Mix_Playing(int(c)));
+            used = used || (playing_[c] == it->second && MIX(Playing)(int(c)));
         if (used) {
             ++it;
         } else {
-            Mix_FreeChunk(it->second);
+            MIX(FreeChunk)(it->second);
             it = variants_.erase(it);
         }
     }
@@ -162,41 +226,41 @@ void MixerAudio::DropUnusedVariants() {
 void MixerAudio::Start(int channel, const std::string& sound, const SoundParams& params, bool loop) {
     Mix_Chunk* chunk = Pitched(sound, params.pitch);
     if (!chunk) return;
-    Mix_Volume(channel, MixVolume(params.volume));
+    MIX(Volume)(channel, MixVolume(params.volume));
     // Equal-power pan; centre leaves both sides at full level.
     double angle = (double(params.pan) + 1.0) * M_PI / 4.0;
     Uint8 left = Uint8(std::lround(255.0 * std::min(1.0, std::cos(angle) * M_SQRT2)));
     Uint8 right = Uint8(std::lround(255.0 * std::min(1.0, std::sin(angle) * M_SQRT2)));
-    Mix_SetPanning(channel, left, right);
-    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) >= 0) playing_[std::size_t(channel)] = chunk;
+    MIX(SetPanning)(channel, left, right);
+    if (MIX(PlayChannel)(channel, chunk, loop ? -1 : 0) >= 0) playing_[std::size_t(channel)] = chunk;
 }
 
 void MixerAudio::Halt(int channel) {
-    Mix_HaltChannel(channel);
+    MIX(HaltChannel)(channel);
     playing_[std::size_t(channel)] = nullptr;
 }
 
-bool MixerAudio::Playing(int channel) const { return Mix_Playing(channel) != 0; }
+bool MixerAudio::Playing(int channel) const { return MIX(Playing)(channel) != 0; }
 
 void MixerAudio::StartMusic(const std::string& track, float fadeInSeconds, float volume) {
     auto it = tracks_.find(track);
     if (it == tracks_.end()) return;
-    Mix_VolumeMusic(MixVolume(volume));
-    Mix_FadeInMusic(it->second, -1, int(fadeInSeconds * 1000));
+    MIX(VolumeMusic)(MixVolume(volume));
+    MIX(FadeInMusic)(it->second, -1, int(fadeInSeconds * 1000));
 }
 
 void MixerAudio::StopMusic(float fadeOutSeconds) {
     if (fadeOutSeconds <= 0)
-        Mix_HaltMusic();
+        MIX(HaltMusic)();
     else
-        Mix_FadeOutMusic(int(fadeOutSeconds * 1000));
+        MIX(FadeOutMusic)(int(fadeOutSeconds * 1000));
 }
 
 void MixerAudio::PauseMusic(bool paused) {
     if (paused)
-        Mix_PauseMusic();
+        MIX(PauseMusic)();
     else
-        Mix_ResumeMusic();
+        MIX(ResumeMusic)();
 }
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace engine {
 
@@ -19,6 +21,9 @@ struct State {
     std::thread::id mainThread = std::this_thread::get_id();
     std::mutex queuedMutex;
     std::vector<LogLine> queued;  // written on other threads, not yet given to the sinks
+    std::mutex stderrMutex;
+    int stderrHeld = 0;
+    std::vector<std::string> heldLines;  // for stderr, while it is held
 };
 State& S() {
     static State s;
@@ -48,7 +53,11 @@ void Log::Write(LogLevel level, std::string_view tag, std::string text) {
     if (!Enabled(level)) return;
     LogLine line{level, std::string(tag), std::move(text)};
     if (S().toStderr) {
-        std::fprintf(stderr, "[%s] %s: %s\n", ToString(level), line.tag.c_str(), line.text.c_str());
+        std::lock_guard lock(S().stderrMutex);
+        if (S().stderrHeld > 0)
+            S().heldLines.push_back("[" + std::string(ToString(level)) + "] " + line.tag + ": " + line.text + "\n");
+        else
+            std::fprintf(stderr, "[%s] %s: %s\n", ToString(level), line.tag.c_str(), line.text.c_str());
     }
     if (std::this_thread::get_id() != S().mainThread) {
         std::lock_guard lock(S().queuedMutex);
@@ -57,6 +66,18 @@ void Log::Write(LogLevel level, std::string_view tag, std::string text) {
     }
     DeliverQueued();
     Deliver(line);
+}
+
+void Log::HoldStderr() {
+    std::lock_guard lock(S().stderrMutex);
+    ++S().stderrHeld;
+}
+
+void Log::ReleaseStderr() {
+    std::lock_guard lock(S().stderrMutex);
+    if (S().stderrHeld == 0 || --S().stderrHeld > 0) return;
+    for (const std::string& text : S().heldLines) std::fputs(text.c_str(), stderr);
+    S().heldLines.clear();
 }
 
 void Log::DeliverQueued() {

@@ -57,6 +57,11 @@ public:
     static void RemoveSink(SinkId id);
     // The stderr sink is on by default; headless tools and tests may mute it.
     static void SetStderr(bool on);
+    // While a thread has pointed the process's stderr elsewhere (to hush a
+    // system library's chatter), the log's own stderr lines wait, from every
+    // thread, and are written in order when it is handed back. Nests.
+    static void HoldStderr();
+    static void ReleaseStderr();
     // Hands lines written on other threads to the sinks; on the main thread only.
     static void DeliverQueued();
 };

@@ -1,9 +1,12 @@
 #include "engine/core/Object.h"
 
+#include <atomic>
+
 namespace engine {
 
+// Atomic: the start-up loads data on a worker thread.
 static InstanceId NextId() {
-    static InstanceId next = 0;
+    static std::atomic<InstanceId> next{0};
     return ++next;
 }
 

@@ -5,15 +5,64 @@
 // with that reason, and the callers go on as when offline.
 #if !defined(__EMSCRIPTEN__)
 #include <curl/curl.h>
+#include <dlfcn.h>
 #endif
 
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace engine::net {
 
 namespace {
+
+#if !defined(__EMSCRIPTEN__)
+// libcurl and its TLS, name and compression libraries (some thirty shared
+// objects) are loaded by the first exchange, on the worker that makes it,
+// not by the program's start: most runs never talk to a server.
+#define FORGEFALL_CURL_FUNCTIONS(X)                                                                  \
+    X(global_init) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_perform) X(easy_getinfo)     \
+    X(easy_strerror) X(slist_append) X(slist_free_all) X(url) X(url_cleanup) X(url_get) X(url_set) \
+    X(free)
+
+struct CurlLibrary {
+#define FORGEFALL_CURL_FIELD(name) decltype(&::curl_##name) name = nullptr;
+    FORGEFALL_CURL_FUNCTIONS(FORGEFALL_CURL_FIELD)
+#undef FORGEFALL_CURL_FIELD
+};
+
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+CurlLibrary gCurl;
+std::once_flag gCurlOnce;
+std::string gCurlFailure;
+
+// Loads it once; empty when it is there, else why not.
+const std::string& LoadCurl() {
+    std::call_once(gCurlOnce, [] {
+        void* lib = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            gCurlFailure = why ? why : kCurlLibrary;
+            return;
+        }
+        CurlLibrary loaded;
+#define FORGEFALL_CURL_LOAD(name)                                                               \
+    loaded.name = reinterpret_cast<decltype(loaded.name)>(::dlsym(lib, "curl_" #name));         \
+    if (!loaded.name && gCurlFailure.empty()) gCurlFailure = std::string(kCurlLibrary) + " has no curl_" #name;
+        FORGEFALL_CURL_FUNCTIONS(FORGEFALL_CURL_LOAD)
+#undef FORGEFALL_CURL_LOAD
+        if (gCurlFailure.empty()) {
+            gCurl = loaded;  // stays loaded for the process
+            gCurl.global_init(CURL_GLOBAL_DEFAULT);
+        }
+    });
+    return gCurlFailure;
+}
+
+const CurlLibrary& Api() { return gCurl; }
+#endif
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -31,14 +80,15 @@ bool SchemeAndHost(std::string_view url, std::string& scheme, std::string& host)
     (void)url, (void)scheme, (void)host;
     return false;  // no libcurl to read it, and nothing to send it with
 #else
-    std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
+    if (!LoadCurl().empty()) return false;
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parts(Api().url(), Api().url_cleanup);
     if (!parts) return false;
     std::string text(url);
-    if (curl_url_set(parts.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
+    if (Api().url_set(parts.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
     auto part = [&](CURLUPart which, std::string& out) {
         char* value = nullptr;
-        if (curl_url_get(parts.get(), which, &value, 0) == CURLUE_OK && value) out = value;
-        curl_free(value);
+        if (Api().url_get(parts.get(), which, &value, 0) == CURLUE_OK && value) out = value;
+        Api().free(value);
         for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     };
     part(CURLUPART_SCHEME, scheme);
@@ -126,6 +176,8 @@ std::string HttpClient::CheckUrl(std::string_view url) {
     if (url.empty()) return "no address";
 #if defined(__EMSCRIPTEN__)
     return "no HTTP client in the browser";
+#else
+    if (const std::string& missing = LoadCurl(); !missing.empty()) return "no HTTP client (" + missing + ")";
 #endif
     if (!SchemeAndHost(url, scheme, host)) return "not a web address";
     if (scheme != "https" && scheme != "http") return "only https:// addresses are used";
@@ -144,9 +196,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     response.error = "no HTTP client in the browser";
     return response;
 #else
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(Api().easy_init(), Api().easy_cleanup);
     if (!curl) {
         response.error = "no HTTP client";
         return response;
@@ -155,46 +205,46 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     CURL* c = curl.get();
     char error[CURL_ERROR_SIZE] = "";
     Exchange exchange{&response};
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, loopback ? "http,https" : "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (loopback) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &DiscardBody);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, request.cancel);
+    Api().easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    Api().easy_setopt(c, CURLOPT_PROTOCOLS_STR, loopback ? "http,https" : "https");
+    Api().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    Api().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    Api().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (loopback) Api().easy_setopt(c, CURLOPT_NOPROXY, "*");
+    Api().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+    Api().easy_setopt(c, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+    Api().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    Api().easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    Api().easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
+    Api().easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
+    Api().easy_setopt(c, CURLOPT_WRITEFUNCTION, &DiscardBody);
+    Api().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    Api().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    Api().easy_setopt(c, CURLOPT_XFERINFODATA, request.cancel);
     if (request.method == "HEAD") {
-        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        Api().easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else if (request.method == "POST") {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+        Api().easy_setopt(c, CURLOPT_POST, 1L);
+        Api().easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+        Api().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.body.size()));
     } else {
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        Api().easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }
     // "Expect: 100-continue" would cost a round trip per batch for nothing.
-    curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-    for (const std::string& h : request.headers) headers = curl_slist_append(headers, h.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_slist* headers = Api().slist_append(nullptr, "Expect:");
+    for (const std::string& h : request.headers) headers = Api().slist_append(headers, h.c_str());
+    Api().easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-    CURLcode code = curl_easy_perform(c);
-    curl_slist_free_all(headers);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    CURLcode code = Api().easy_perform(c);
+    Api().slist_free_all(headers);
+    Api().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     if (code == CURLE_OK) {
         response.answered = true;
     } else {
         response.error = code == CURLE_ABORTED_BY_CALLBACK ? "cancelled"
                          : error[0]                        ? error
-                                                           : curl_easy_strerror(code);
+                                                           : Api().easy_strerror(code);
         response.status = 0;
         response.headers.clear();
     }

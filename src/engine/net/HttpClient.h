@@ -1,4 +1,5 @@
-// HttpClient: one HTTP exchange, blocking, over libcurl. Meant for worker
+// HttpClient: one HTTP exchange, blocking, over libcurl (loaded by the first
+// exchange, so a run that sends nothing never maps it). Meant for worker
 // threads: nothing here touches the scene, and the log is written only through
 // the caller.
 //

@@ -160,7 +160,6 @@ bool App::Frame(Scene& scene) {
     platform_->Present(first || timed);
     if (first) firstFrameSeconds_ = Now() - openedAt_;
     if (timed) onFrameTimed(index, cpu, Now() - wallAtStart);
-    platform_->WaitForNextFrame();
     return !quit_;
 }
 
@@ -170,6 +169,8 @@ long App::Run(Scene& scene, long maxFrames, double maxSeconds) {
     while (!quit_) {
         if (maxFrames >= 0 && frames >= maxFrames) break;
         if (maxSeconds >= 0 && elapsed >= maxSeconds - 1e-9) break;
+        // Paced between frames: the last one does not wait out its slot.
+        if (frames > 0) platform_->WaitForNextFrame();
         double before = scene.clock().unscaledTime;
         bool more = Frame(scene);
         elapsed += scene.clock().unscaledTime - before;

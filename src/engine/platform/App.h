@@ -2,22 +2,23 @@
 // and runs it over a platform back end picked by the mode (one per file,
 // detail/Platform.h). With a window the SDL back end owns SDL, the window
 // (540x960 by default, resizable, high-DPI aware) and its GL context (OpenGL
-// ES 3.0, or GL 3.3 core where ES is not offered), the GL back end and the
-// immediate GUI; offscreen it is the same through SDL's offscreen driver
-// (EGL, no display needed); the headless back end touches no SDL video at all
-// and renders with the null back end.
+// ES 3.0, or GL 3.3 core where ES is not offered), the GL back end and, in a
+// development run (`dev`), the immediate GUI; offscreen it is the same
+// through SDL's offscreen driver (EGL, no display needed); the headless back
+// end touches no SDL video at all and renders with the null back end.
 //
 // One frame, `Frame(scene)`:
 //   1. SDL events: window resizes set Screen's size, quit ends the run, the
 //      backquote key or F1 toggles the log console in a development run
 //      (`dev`); every event is also
 //      handed to `onEvent` (the input devices)
-//   2. the GUI frame begins, then scene.Step(delta): the scene's Gui hooks
-//      may draw with the immediate GUI
+//   2. the GUI frame begins (with `dev`), then scene.Step(delta): the
+//      scene's Gui hooks may draw with the immediate GUI
 //   3. the back end renders the scene and `uiSource()`'s 2D list, then the GUI
 //   4. a screenshot asked for this frame is read back and written
-//   5. the frame is presented and, in a window, paced to the target frame
-//      rate (Application's target frame rate and vertical sync)
+//   5. the frame is presented; in a window `Run` paces the next one to the
+//      target frame rate (Application's target frame rate and vertical
+//      sync), and the last one does not wait
 // The delta is real time in a window and `fixedDelta` when set (headless and
 // offscreen runs default to 1/60 s, so they are deterministic).
 // Once the context is current, and again after the 60th frame presented, the

@@ -3,8 +3,8 @@
 // element for this frame; Button answers whether it was clicked in it.
 //
 // Gui::Get() is the Dear ImGui back end unless a stand-in was installed with
-// SetCurrent (tests script clicks that way). Without a GUI context (headless
-// runs without --dev) the back end draws nothing and no button is clicked.
+// SetCurrent (tests script clicks that way). Without a GUI context (any run
+// without --dev) the back end draws nothing and no button is clicked.
 #pragma once
 
 #include <string_view>

@@ -153,11 +153,13 @@ std::unique_ptr<RenderBackend> SdlPlatform::Open(AppConfig& config) {
     Application::SetPlatform(DetectPlatform());
     bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
+    // A hint, not the environment: the data may be loading on another thread,
+    // and setenv is not safe beside a getenv there.
     if (config.mode == Mode::Offscreen) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     } else if (noDisplay && !driver) {
         Log::Info("platform", "no display; rendering offscreen");
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         config.mode = Mode::Offscreen;
         if (config.fixedDelta < 0) config.fixedDelta = 1.0f / 60.0f;
     } else if (driver && std::string(driver) == "offscreen") {
@@ -192,12 +194,17 @@ std::unique_ptr<RenderBackend> SdlPlatform::Open(AppConfig& config) {
         return nullptr;
     }
 
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::StyleColorsDark();
-    ImGui_ImplSDL2_InitForOpenGL(window_, context_);
-    ImGui_ImplOpenGL3_Init(gles_ ? "#version 300 es" : "#version 330 core");
-    gui_ = true;
+    // Only the developer's console and menu use the immediate GUI; a player's
+    // run builds none of it (its shaders cost the first frame a millisecond
+    // and a half, its frame a little every time).
+    if (config.dev) {
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        ImGui_ImplSDL2_InitForOpenGL(window_, context_);
+        ImGui_ImplOpenGL3_Init(gles_ ? "#version 300 es" : "#version 330 core");
+        gui_ = true;
+    }
     return gl;
 }
 

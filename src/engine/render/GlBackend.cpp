@@ -65,6 +65,7 @@ GlBackend::Impl::~Impl() {
 // [SECTION] Frame
 
 void GlBackend::Impl::BeginFrame() {
+    TrimAfterCompiles();
     slot = &slots[frame % kFramesInFlight];
     if (!slot->fence) return;
 #if defined(__EMSCRIPTEN__)
@@ -82,10 +83,15 @@ void GlBackend::Impl::BeginFrame() {
 void GlBackend::Impl::EndFrame() {
     slot->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     ++frame;
+}
+
+void GlBackend::Impl::TrimAfterCompiles() {
 #if defined(__GLIBC__)
     // A software driver compiles shaders on first draw and leaves
     // megabytes of freed heap behind; giving it back after a frame that
-    // compiled keeps a later level's compiles from raising the peak.
+    // compiled keeps a later level's compiles from raising the peak. It is
+    // done as the next frame begins, so the frame that compiled (the very
+    // first one above all) is shown without waiting for it.
     if (litPrograms.size() != trimmedPrograms) {
         trimmedPrograms = litPrograms.size();
         malloc_trim(0);

@@ -14,7 +14,7 @@ MeshRenderer::MeshRenderer(const MeshRenderer& other)
     : Renderer(other), mesh(other.mesh), materialName(other.materialName), castShadows(other.castShadows),
       mesh_(other.mesh_), shadowMesh_(other.shadowMesh_), built_(other.built_), explicitMesh_(other.explicitMesh_), shared_(other.instance_ ? other.instance_ : other.shared_) {}
 
-void MeshRenderer::Resolve() {
+void MeshRenderer::PrepareMesh() {
     // Data or code may edit `mesh` at any time; comparing is cheap, building is not.
     if (!mesh_ || (!explicitMesh_ && !(built_ == mesh))) {
         built_ = mesh;
@@ -22,6 +22,10 @@ void MeshRenderer::Resolve() {
         mesh_ = meshes::Shared(mesh);
         shadowMesh_ = meshes::Shared(meshes::Outline(mesh));
     }
+}
+
+void MeshRenderer::Resolve() {
+    PrepareMesh();
     if (!shared_) {
         shared_ = scene().Service<MaterialLibrary>().Get(materialName);
     }

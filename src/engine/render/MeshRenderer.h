@@ -48,6 +48,10 @@ public:
 
     const Mesh& sharedMesh();
     void SetMesh(std::shared_ptr<const Mesh> m);
+    // Builds (or finds) its meshes now rather than at its first draw. Safe
+    // on a loading thread before the scene wakes: the mesh cache is
+    // thread-safe, and it touches nothing else but this renderer.
+    void PrepareMesh();
     // World-space bounds of the mesh.
     Bounds worldBounds();
 

@@ -2,12 +2,15 @@
 // real device is asked for): channels, stealing, loops, the switch, music.
 #include "engine/audio/Audio.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/WavFile.h"
@@ -212,6 +215,63 @@ TEST_F(AudioTest, TheMixerBackEndPlaysPitchedPannedAndLoopedSoundsOnSdlsDummyDev
     audio.StopMusic(0);
     EXPECT_EQ(audio.played().size(), 6u);  // four plays, the loop and its stop
     EXPECT_TRUE(audio.played()[2].stole);  // two channels, four sounds of a second
+}
+
+// Polls as the game does, once a frame, until the device has answered.
+void UntilOpened(Audio& audio) {
+    for (int frame = 0; audio.opening() && frame < 2000; ++frame) {
+        audio.Update(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(audio.opening()) << "the device never answered";
+}
+
+TEST_F(AudioTest, OpenedInTheBackgroundTheSoundsAreThereAtOnceAndTheDeviceTakesOverWithTheMusic) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Audio& audio = Audio::Get();
+    EXPECT_EQ(audio.OpenInBackground(dir_, 2), 3);
+    EXPECT_TRUE(audio.HasSound("short"));
+    // Before the device answers the game plays on: silent, but recorded.
+    EXPECT_TRUE(audio.Play("short"));
+    audio.PlayMusic("music_loop", 0.1f);
+    UntilOpened(audio);
+    ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_TRUE(audio.hasDevice());
+    EXPECT_STREQ(audio.backendName(), "SDL2_mixer");
+    EXPECT_EQ(audio.music(), "music_loop");
+    EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music asked for meanwhile did not start on the device";
+    EXPECT_TRUE(audio.Play("long", {0.8f, 1.26f, 0}));
+    ASSERT_EQ(audio.played().size(), 2u);
+    EXPECT_EQ(audio.played()[0].name, "short");
+    EXPECT_FALSE(audio.played()[1].stole);  // the null back end's sound did not follow
+}
+
+TEST_F(AudioTest, WithoutADeviceTheBackgroundOpenLogsOneLineAndKeepsTheSoundsSilent) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Audio& audio = Audio::Get();
+    LogCapture log;
+    EXPECT_EQ(audio.OpenInBackground(dir_), 3);
+    UntilOpened(audio);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].text.find("playing on silent"), std::string::npos);
+    EXPECT_FALSE(audio.hasDevice());
+    EXPECT_STREQ(audio.backendName(), "null");
+    EXPECT_TRUE(audio.Play("short"));
+}
+
+TEST_F(AudioTest, ClosingWhileTheDeviceIsStillOpeningWaitsForItAndOpensAgain) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Audio& audio = Audio::Get();
+    audio.OpenInBackground(dir_);
+    audio.Close();
+    EXPECT_FALSE(audio.opening());
+    EXPECT_STREQ(audio.backendName(), "null");
+    EXPECT_FALSE(audio.HasSound("short"));
+    EXPECT_EQ(audio.OpenInBackground(dir_), 3);
+    UntilOpened(audio);
+    ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_STREQ(audio.backendName(), "SDL2_mixer");
 }
 
 }  // namespace

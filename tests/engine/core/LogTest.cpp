@@ -2,6 +2,10 @@
 // only on the main thread, in the order written.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -29,6 +33,43 @@ TEST(Log, LinesOfOtherThreadsReachTheSinksOnTheMainThreadInOrder) {
     ASSERT_EQ(capture.Lines().size(), 1u);
     EXPECT_EQ(capture.Lines()[0].level, engine::LogLevel::Warning);
     engine::Log::SetStderr(true);
+}
+
+// Another thread has pointed stderr at /dev/null for a while (a library's
+// chatter): the log's own lines must not vanish there.
+TEST(Log, StderrLinesWaitWhileItIsHeldAndComeOutInOrderWhenHandedBack) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(file), STDERR_FILENO);
+    auto written = [file] {
+        std::fflush(stderr);
+        std::string text;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;) text += char(c);
+        return text;
+    };
+
+    engine::Log::HoldStderr();
+    engine::Log::HoldStderr();
+    engine::Log::Info("test", "first");
+    std::thread([] { engine::Log::Info("test", "second"); }).join();
+    engine::Log::ReleaseStderr();
+    const std::string whileHeld = written();
+    engine::Log::ReleaseStderr();
+    const std::string released = written();
+    engine::Log::Info("test", "third");
+    const std::string after = written();
+
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::fclose(file);
+    engine::Log::DeliverQueued();
+    EXPECT_EQ(whileHeld, "") << "an inner release handed stderr back";
+    EXPECT_EQ(released, "[info] test: first\n[info] test: second\n");
+    EXPECT_EQ(after, released + "[info] test: third\n");
 }
 
 }  // namespace

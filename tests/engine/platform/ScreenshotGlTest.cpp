@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/App.h"
+#include "engine/platform/Gui.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -158,6 +159,31 @@ TEST_P(Screenshot, TheRealFrameShowsTheSceneAndTheUiWhereTheyAre) {
         }
     EXPECT_GT(white, 150) << "text fill";
     EXPECT_GT(black, 80) << "text outline";
+}
+
+// The immediate GUI (the developer's console and menu) is built in a
+// development run only; elsewhere its calls draw nothing and break nothing.
+TEST(OffscreenGui, RunsOnlyInADevelopmentRun) {
+    for (bool dev : {false, true}) {
+        SCOPED_TRACE(dev ? "dev" : "a player's run");
+        platform::AppConfig config;
+        config.mode = platform::Mode::Offscreen;
+        config.width = 90;
+        config.height = 160;
+        config.dev = dev;
+        config.saveDir = (std::filesystem::temp_directory_path() / "forgefall_gui_saves").string();
+        platform::App app(config);
+        ASSERT_TRUE(app.Open());
+        EXPECT_EQ(app.guiActive(), dev);
+        Fixture f;
+        int drawn = 0;
+        f.scene.AddHook(Phase::Gui, [&] {
+            EXPECT_FALSE(platform::Gui::Get().Button({4, 4, 40, 20}, "Claim"));
+            ++drawn;
+        });
+        EXPECT_EQ(app.Run(f.scene, 3), 3);
+        EXPECT_EQ(drawn, 3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, Screenshot, ::testing::Bool(),

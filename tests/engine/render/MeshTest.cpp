@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace engine {
 namespace {
@@ -132,6 +136,21 @@ TEST(Mesh, EqualDescriptionsShareOneCachedMesh) {
     only.shape = a.shape;
     withParts.parts.push_back(only);
     EXPECT_NE(meshes::Shared(withParts).get(), first.get()) << "a one-part mesh is keyed apart from its shape";
+}
+
+// The start-up builds renderers' meshes on the loader's thread; the first
+// draw and a copy (a level made from its template) must use them as built.
+TEST(Mesh, ARendererPreparedOnAnotherThreadDrawsWhatWasBuiltThere) {
+    Scene scene;
+    auto& r = scene.CreateGameObject("Crate").AddComponent<MeshRenderer>();
+    r.mesh.shape = {MeshShape::BevelBox, {1.5f, 0.5f, 1}, 12, 0.07f};
+    std::thread([&r] { r.PrepareMesh(); }).join();
+    const std::size_t built = meshes::SharedCount();
+    const Mesh* prepared = &r.sharedMesh();
+    EXPECT_EQ(meshes::SharedCount(), built) << "the first draw built it again";
+    EXPECT_EQ(prepared, meshes::Shared(r.mesh).get());
+    MeshRenderer copy(r);
+    EXPECT_EQ(&copy.sharedMesh(), prepared);
 }
 
 TEST(Mesh, ACopyIsANewMeshForTheGpu) {

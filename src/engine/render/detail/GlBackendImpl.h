@@ -296,6 +296,8 @@ struct GlBackend::Impl {
     // Waits until the frame that last used this slot's buffers is drawn.
     void BeginFrame();
     void EndFrame();
+    // Gives the heap back after a frame that built new shader variants.
+    void TrimAfterCompiles();
     void Render(Scene& scene, const Camera* cam, const RenderQueue& q, const DrawList2D* list, FrameStats& stats);
 };
 
