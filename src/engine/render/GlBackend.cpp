@@ -58,8 +58,10 @@ GlBackend::Impl::~Impl() {
         GLuint vaos[] = {f.spriteVao, f.uiVao, f.mergedVao};
         glDeleteVertexArrays(3, vaos);
     }
-    glDeleteFramebuffers(1, &shadowFbo);
-    glDeleteTextures(1, &shadowTex);
+    GLuint fbos[] = {shadowFbo, stillFbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint maps[] = {shadowTex, stillTex};
+    glDeleteTextures(2, maps);
 }
 
 // [SECTION] Frame
@@ -140,6 +142,7 @@ void GlBackend::Impl::Render(Scene& scene, const Camera* cam, const RenderQueue&
         BuildBatches(q, *cam);
         shadowRedraw = false;
         shadows = light && light->shadows && light->shadowStrength > 0 && PrepareShadows(q, *cam, *rs, lightDir);
+        UploadBatches();
         frameBlock.cameraPos.w = shadows ? 1.0f : 0.0f;
         shadowBits = shadows ? unsigned(kShadows) : 0u;
         SetShadowFilter(rs->softShadows);

@@ -198,7 +198,9 @@ struct GlBackend::Impl {
     // Batches (GlBatches.cpp).
     gl::FrameBlock frameBlock;
     std::vector<Mat4> instances;
-    std::vector<Batch> opaque, transparent, casters;
+    // `casters`: what this frame's shadow redraw draws (all of them, or
+    // those that moved); `stillCasters`: the ones drawn into the still map.
+    std::vector<Batch> opaque, transparent, casters, stillCasters;
     std::vector<Vertex> mergedVertices;
     std::vector<std::uint32_t> mergedIndices;
     int drawCalls = 0;
@@ -218,14 +220,21 @@ struct GlBackend::Impl {
     GLuint shadowFbo = 0, shadowTex = 0;
     bool shadowValid = false;
     int shadowRenders = 0;
-    // Set by PrepareShadows when the map is out of date.
-    bool shadowRedraw = false;
+    // Set by PrepareShadows when the map is out of date; `stillRedraw` when
+    // the still map is too, `fromStill` when the redraw starts from it.
+    bool shadowRedraw = false, stillRedraw = false, fromStill = false;
     int shadowFilter = -1;  // soft (1) or hard (0) as last set; -1: not yet
-    // The shadow casters this frame and when the map was drawn: mesh and
-    // version, and where each one stands.
-    std::vector<std::uint64_t> casterKey, lastCasterKey;
-    std::vector<Mat4> casterModels, lastCasterMatrices;
+    // The shadow casters this frame (their queue indices, meshes, mesh id
+    // and version pairs, matrices; sorted by mesh id), where the map has
+    // them (`last`), and where they stood the frame before (`prev`).
+    std::vector<int> castList;
+    std::vector<const Mesh*> casterMeshes;
+    std::vector<std::uint64_t> casterKey, lastCasterKey, prevCasterKey;
+    std::vector<Mat4> casterModels, lastCasterMatrices, prevCasterMatrices;
     Mat4 lastLightViewProj{0};
+    // The still map: the casters that stood still, drawn once; while the
+    // light's view holds, a redraw copies it and adds only what moves.
+    GLuint stillFbo = 0, stillTex = 0;
 
     bool reportedError = false;
 
@@ -236,6 +245,10 @@ struct GlBackend::Impl {
     // Builds the fixed programs, the frame slots' buffers and arrays, then
     // the shadow map.
     void Setup();
+    // What the still map holds, under which light view; empty: nothing.
+    std::vector<std::uint64_t> stillKey;
+    std::vector<Mat4> stillModels;
+    Mat4 stillLightViewProj{0};
     GLuint CompileStage(GLenum stage, const std::string& source, const char* what);
     GLuint Program(const char* what, std::string vs, std::string fs, const std::string& defines = {});
     // The lit shader with only the features in `key`, built on first use; a
@@ -271,8 +284,14 @@ struct GlBackend::Impl {
     void SetupShadowMap();
     void SetShadowFilter(bool soft);
     // Fits the light's view around the casters near what the camera looks at;
-    // false when nothing casts. Sets shadowRedraw when the map is out of date.
+    // false when nothing casts. Sets shadowRedraw when the map is out of date
+    // and builds the batches the redraw needs.
     bool PrepareShadows(const RenderQueue& q, const Camera& cam, const RenderSettings& rs, Vec3 lightDir);
+    // The batches of the casters whose flag in `pick` is set.
+    void BuildCasters(const std::vector<char>& pick, std::vector<Batch>& out);
+    // Every instance matrix and merged vertex of the frame, in one upload
+    // per buffer, after the casters' batches are built.
+    void UploadBatches();
     void DrawShadowMap();
 
     // [SECTION] Sprites and UI (GlSprites.cpp)

@@ -2,8 +2,9 @@
 // are culled against the view, then opaque ones sorted by material, mesh and
 // depth into instanced batches, small meshes merged into one world-space
 // batch per material, see-through ones kept far to near, and the shadow
-// casters grouped by mesh. Every instance matrix and merged vertex goes up
-// in one upload per buffer before the first draw.
+// casters grouped by mesh (built once the shadow map knows which it
+// redraws). Every instance matrix and merged vertex goes up in one upload
+// per buffer before the first draw.
 //
 // [SECTION] index: Building, Merged meshes, Drawing.
 
@@ -29,6 +30,7 @@ void GlBackend::Impl::BuildBatches(const RenderQueue& q, const Camera& cam) {
     opaque.clear();
     transparent.clear();
     casters.clear();
+    stillCasters.clear();
     std::vector<int> order;
     order.reserve(q.meshes.size());
     std::vector<int> blended, offscreenCasters;
@@ -105,38 +107,55 @@ void GlBackend::Impl::BuildBatches(const RenderQueue& q, const Camera& cam) {
     };
     emit(order, opaque, true);
     emit(blended, transparent, false);
-    // Shadow casters: the same instances, grouped by mesh only.
-    std::vector<int> cast = offscreenCasters;  // shadows reach in from outside the view
+    // Shadow casters: the same instances, grouped by mesh only. Their
+    // batches wait for PrepareShadows, which knows which of them the map
+    // needs this frame.
+    castList = offscreenCasters;  // shadows reach in from outside the view
     for (int i : order)
-        if (q.meshes[std::size_t(i)].castShadows) cast.push_back(i);
+        if (q.meshes[std::size_t(i)].castShadows) castList.push_back(i);
     // The map only needs outlines: a coarser stand-in where there is one.
     auto casterMesh = [&](int i) {
         const MeshDraw& d = q.meshes[std::size_t(i)];
         return d.shadowMesh && !d.shadowMesh->indices.empty() ? d.shadowMesh : d.mesh;
     };
-    std::sort(cast.begin(), cast.end(), [&](int a, int b) { return casterMesh(a)->id() < casterMesh(b)->id(); });
+    std::sort(castList.begin(), castList.end(),
+              [&](int a, int b) { return casterMesh(a)->id() < casterMesh(b)->id(); });
+    casterMeshes.clear();
     casterKey.clear();
     casterModels.clear();
-    std::size_t merged = SIZE_MAX;
-    for (int i : cast) {
-        const MeshDraw& d = q.meshes[std::size_t(i)];
+    for (int i : castList) {
         const Mesh* mesh = casterMesh(i);
+        casterMeshes.push_back(mesh);
         casterKey.insert(casterKey.end(), {mesh->id(), mesh->version()});
-        casterModels.push_back(d.model);
+        casterModels.push_back(q.meshes[std::size_t(i)].model);
+    }
+}
+
+// Batches of the casters whose `pick` is set (by their place in casterMeshes).
+void GlBackend::Impl::BuildCasters(const std::vector<char>& pick, std::vector<Batch>& out) {
+    out.clear();
+    std::size_t merged = SIZE_MAX;
+    for (std::size_t k = 0; k < casterMeshes.size(); ++k) {
+        if (!pick[k]) continue;
+        const Mesh* mesh = casterMeshes[k];
+        const Mat4& model = casterModels[k];
         if (mesh->vertices.size() <= kMergeVertices) {
             if (merged == SIZE_MAX) {
-                merged = casters.size();
-                casters.push_back({nullptr, nullptr, int(mergedIndices.size()), 0});
+                merged = out.size();
+                out.push_back({nullptr, nullptr, int(mergedIndices.size()), 0});
             }
-            casters[merged].count += AppendMerged(*mesh, d.model);
-        } else if (!casters.empty() && casters.back().mesh == mesh) {
-            ++casters.back().count;
-            instances.push_back(d.model);
+            out[merged].count += AppendMerged(*mesh, model);
+        } else if (!out.empty() && out.back().mesh == mesh) {
+            ++out.back().count;
+            instances.push_back(model);
         } else {
-            casters.push_back({mesh, nullptr, int(instances.size()), 1});
-            instances.push_back(d.model);
+            out.push_back({mesh, nullptr, int(instances.size()), 1});
+            instances.push_back(model);
         }
     }
+}
+
+void GlBackend::Impl::UploadBatches() {
     Upload(slot->instances, GL_ARRAY_BUFFER, instances.data(), instances.size() * sizeof(Mat4));
     if (!mergedIndices.empty()) {
         Upload(slot->mergedVertices, GL_ARRAY_BUFFER, mergedVertices.data(), mergedVertices.size() * sizeof(Vertex));
