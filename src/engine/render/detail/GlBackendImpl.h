@@ -138,10 +138,25 @@ struct GlBackend::Impl {
         GLuint id = 0;
         GLsizeiptr capacity = 0;
     };
+    // A frame's instance matrices and merged meshes (moved into place on
+    // the CPU), in their buffers; `vao` draws the merged ones.
+    struct Geometry {
+        std::vector<Mat4> instances;
+        std::vector<Vertex> vertices;
+        std::vector<std::uint32_t> indices;
+    };
+    struct GeometryBuffers {
+        StreamBuffer instances, vertices, indices;
+        GLuint vao = 0;
+    };
+    // The shadow map's casters have buffers of their own: the map is drawn
+    // and handed to the rasteriser before the scene's batches are built, and
+    // refilling a buffer its draws still read would wait for them.
     struct FrameSlot {
         GLsync fence = nullptr;
-        StreamBuffer instances, sprites, ui, uniforms, mergedVertices, mergedIndices;
-        GLuint spriteVao = 0, uiVao = 0, mergedVao = 0;
+        GeometryBuffers scene, shadow;
+        StreamBuffer sprites, ui, uniforms;
+        GLuint spriteVao = 0, uiVao = 0;
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -149,7 +164,8 @@ struct GlBackend::Impl {
         std::int64_t used = 0;
     };
     // An instanced draw of `mesh` (`count` instances from `first`), or with
-    // no mesh, `count` indices from `first` of the frame's merged meshes.
+    // no mesh, `count` indices from `first` of the frame's merged meshes (of
+    // the Geometry it was built in).
     struct Batch {
         const Mesh* mesh;
         const Material* material;
@@ -197,12 +213,13 @@ struct GlBackend::Impl {
 
     // Batches (GlBatches.cpp).
     gl::FrameBlock frameBlock;
-    std::vector<Mat4> instances;
     // `casters`: what this frame's shadow redraw draws (all of them, or
     // those that moved); `stillCasters`: the ones drawn into the still map.
     std::vector<Batch> opaque, transparent, casters, stillCasters;
-    std::vector<Vertex> mergedVertices;
-    std::vector<std::uint32_t> mergedIndices;
+    Geometry sceneGeometry, shadowGeometry;
+    // This frame's visible meshes (queue indices): opaque ones by material,
+    // mesh and depth, see-through ones far to near.
+    std::vector<int> opaqueOrder, blendedOrder;
     int drawCalls = 0;
     int culled = 0;
 
@@ -273,12 +290,19 @@ struct GlBackend::Impl {
     void Evict();
 
     // [SECTION] Batches (GlBatches.cpp)
-    // Groups the queue's meshes into instanced batches and uploads every
-    // instance matrix in one buffer.
-    void BuildBatches(const RenderQueue& q, const Camera& cam);
+    // Culls and sorts the queue's meshes, lists the shadow casters and
+    // places every material's block; the batches come later.
+    void SortDraws(const RenderQueue& q, const Camera& cam);
+    // The batches of the casters whose flag in `pick` is set, in shadowGeometry.
+    void BuildCasters(const std::vector<char>& pick, std::vector<Batch>& out);
+    // Groups the sorted meshes into instanced and merged batches, in
+    // sceneGeometry.
+    void BuildBatches(const RenderQueue& q);
+    // One upload per buffer.
+    void Upload(const Geometry& g, GeometryBuffers& to);
     static bool Mergeable(const Mesh& mesh, const Material& material);
-    int AppendMerged(const Mesh& mesh, const Mat4& model);
-    void DrawBatch(const Batch& b);
+    static int AppendMerged(const Mesh& mesh, const Mat4& model, Geometry& to);
+    void DrawBatch(const Batch& b, const GeometryBuffers& from);
 
     // [SECTION] Shadows (GlShadows.cpp)
     void SetupShadowMap();
@@ -287,11 +311,8 @@ struct GlBackend::Impl {
     // false when nothing casts. Sets shadowRedraw when the map is out of date
     // and builds the batches the redraw needs.
     bool PrepareShadows(const RenderQueue& q, const Camera& cam, const RenderSettings& rs, Vec3 lightDir);
-    // The batches of the casters whose flag in `pick` is set.
-    void BuildCasters(const std::vector<char>& pick, std::vector<Batch>& out);
-    // Every instance matrix and merged vertex of the frame, in one upload
-    // per buffer, after the casters' batches are built.
-    void UploadBatches();
+    // Draws what PrepareShadows found out of date and hands it to the
+    // rasteriser, so it is done by the time the scene reads it.
     void DrawShadowMap();
 
     // [SECTION] Sprites and UI (GlSprites.cpp)

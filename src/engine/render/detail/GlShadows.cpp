@@ -228,6 +228,7 @@ bool GlBackend::Impl::PrepareShadows(const RenderQueue& q, const Camera& cam, co
 
 void GlBackend::Impl::DrawShadowMap() {
     ++shadowRenders;
+    Upload(shadowGeometry, slot->shadow);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);  // without the test GL writes no depth at all
@@ -244,7 +245,7 @@ void GlBackend::Impl::DrawShadowMap() {
     if (stillRedraw) {
         glBindFramebuffer(GL_FRAMEBUFFER, stillFbo);
         glClear(GL_DEPTH_BUFFER_BIT);
-        for (const Batch& b : stillCasters) DrawBatch(b);
+        for (const Batch& b : stillCasters) DrawBatch(b, slot->shadow);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     if (fromStill) {
@@ -256,10 +257,13 @@ void GlBackend::Impl::DrawShadowMap() {
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
-    for (const Batch& b : casters) DrawBatch(b);
+    for (const Batch& b : casters) DrawBatch(b, slot->shadow);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The scene's first draw that reads the map waits until it is drawn;
+    // started now, that happens while this thread builds the scene's batches.
+    glFlush();
 }
 
 }  // namespace engine
