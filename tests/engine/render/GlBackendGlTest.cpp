@@ -175,6 +175,37 @@ TEST_F(GlFrame, AMovingSmallCasterTakesItsShadowAlong) {
     EXPECT_LT(luma(At(after, right)), luma(At(after, left)) - 0.2f) << "the shadow follows the box";
 }
 
+// The light's view follows what the camera looks at. While the camera glides
+// the view is fitted with room to spare and kept, so the map is not drawn
+// every frame; once the camera rests the view is fitted tightly once more.
+// The shadow stays beside its box throughout.
+TEST_F(GlFrame, AGlidingCameraKeepsTheShadowMapUntilItRests) {
+    Add("Floor", {1, 1, 1, 1}, "lit");
+    Transform& cam = Camera::main()->transform();
+    GameObject& light = scene.CreateGameObject("Light");
+    light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
+    light.AddComponent<Light>().shadowStrength = 1;
+    scene.CreateGameObject("Settings").AddComponent<RenderSettings>().shadowDistance = 6;
+    Cube("Floor", "Floor", {0, -0.05f, 0}, {12, 0.1f, 12}).castShadows = true;
+    Cube("Box", "Floor", {0, 1, 0}, Vec3(0.6f)).castShadows = true;
+    auto luma = [](Color c) { return c.r + c.g + c.b; };
+    auto look = [&](float x) {
+        cam.SetPosition({x, 6, 0});
+        cam.LookAt({x, 0, 0}, {0, 0, 1});
+        PixelImage shot = Frame();
+        EXPECT_LT(luma(At(shot, {0, 0, 0.45f})), luma(At(shot, {-0.9f, 0, -0.9f})) - 0.2f)
+            << "the shadow beside the box, camera at x " << x;
+        return app.backend().stats().shadowMapRenders;
+    };
+    int first = look(0);
+    int gliding = 0;
+    for (int i = 1; i <= 10; ++i) gliding = look(0.02f * float(i));
+    EXPECT_LE(gliding - first, 3) << "a gliding camera redraws the map now and then, not every frame";
+    int rested = 0;
+    for (int i = 0; i < 12; ++i) rested = look(0.2f);
+    EXPECT_LE(rested - gliding, 1) << "a resting camera fits the view tightly once";
+}
+
 // Scenery that nothing casts onto may skip the shadow lookup: a floor
 // whose material receives no shadows stays lit beside a box that darkens a
 // While the light's view holds, a redraw of the shadow map starts from a copy

@@ -249,6 +249,11 @@ struct GlBackend::Impl {
     std::vector<std::uint64_t> casterKey, lastCasterKey, prevCasterKey;
     std::vector<Mat4> casterModels, lastCasterMatrices, prevCasterMatrices;
     Mat4 lastLightViewProj{0};
+    // The light's view (where it looks from, at what, how wide) and the
+    // fit of the last frame, with how many frames it has held still.
+    Vec3 viewLightDir{0}, viewCenter{0}, lastFitCenter{0};
+    float viewRadius = 0, lastFitRadius = 0;
+    int steadyFitFrames = 0;
     // The still map: the casters that stood still, drawn once; while the
     // light's view holds, a redraw copies it and adds only what moves.
     GLuint stillFbo = 0, stillTex = 0;

@@ -34,6 +34,12 @@ using namespace gl;
 
 namespace {
 
+// How much larger than its fit a view is made while the fit moves (its
+// texels that much coarser), and the frames a fit must hold still before its
+// view is fitted tightly again.
+constexpr float kShadowSlack = 1.1f;
+constexpr int kSteadyFitFrames = 8;
+
 // A depth texture of kShadowSize and a framebuffer drawing into it; the
 // framebuffer is 0 when it is incomplete.
 void MakeDepthTarget(GLuint& fbo, GLuint& tex) {
@@ -140,6 +146,24 @@ bool GlBackend::Impl::PrepareShadows(const RenderQueue& q, const Camera& cam, co
     fit.min.y = std::min(fit.min.y, region.min.y);
     Vec3 center = fit.center();
     float radius = glm::length(fit.size()) * 0.5f + 0.5f;
+    // While the camera moves the fit moves with it, and every new view would
+    // redraw every caster. So a view fitted while the fit changes is made a
+    // little larger, and kept while the fit stays inside it and needs no
+    // finer texels than it gives; once the fit has held still a few frames
+    // the view is fitted tightly again.
+    steadyFitFrames = center == lastFitCenter && radius == lastFitRadius ? steadyFitFrames + 1 : 0;
+    lastFitCenter = center;
+    lastFitRadius = radius;
+    bool tight = viewRadius == radius && viewCenter == center;
+    bool viewHolds = shadowValid && viewLightDir == lightDir &&
+                 glm::length(center - viewCenter) + radius <= viewRadius && viewRadius <= radius * kShadowSlack;
+    if (!(viewHolds && (tight || steadyFitFrames < kSteadyFitFrames))) {
+        viewLightDir = lightDir;
+        viewCenter = center;
+        viewRadius = steadyFitFrames >= kSteadyFitFrames ? radius : radius * kShadowSlack;
+    }
+    center = viewCenter;
+    radius = viewRadius;
     Vec3 up = std::abs(lightDir.y) > 0.95f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 view = glm::lookAt(center - lightDir * (radius * 2), center, up);
     Mat4 proj = glm::ortho(-radius, radius, -radius, radius, 0.01f, radius * 4);
