@@ -47,7 +47,7 @@ GlBackend::Impl::~Impl() {
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.id);
     for (auto& [key, p] : litPrograms)
         if (p && p != litProgram) glDeleteProgram(p);
-    GLuint programs[] = {litProgram, depthProgram, spriteProgram, uiProgram};
+    GLuint programs[] = {litProgram, depthProgram, spriteProgram, uiProgram, uiPlainProgram};
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
     for (FrameSlot& f : slots) {

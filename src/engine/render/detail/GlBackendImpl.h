@@ -184,6 +184,7 @@ struct GlBackend::Impl {
         bool clipped;
         ScreenRect clip;
         int first, count;
+        bool plain = false;  // large plain rectangles, drawn with uiPlainProgram
     };
     enum LitFeature : unsigned {
         kUnlit = 1, kMainTex = 2, kEmissionMap = 4, kGloss = 8, kRim = 16, kShadows = 32, kMelt = 64,
@@ -195,8 +196,8 @@ struct GlBackend::Impl {
 
     // Programs (GlPrograms.cpp).
     std::unordered_map<unsigned, GLuint> litPrograms;  // by LitFeature bits
-    GLuint litProgram = 0, depthProgram = 0, spriteProgram = 0, uiProgram = 0;
-    GLint spriteFog = -1, uiScreen = -1;
+    GLuint litProgram = 0, depthProgram = 0, spriteProgram = 0, uiProgram = 0, uiPlainProgram = 0;
+    GLint spriteFog = -1, uiScreen = -1, uiPlainScreen = -1;
     FrameSlot slots[gl::kFramesInFlight];
     FrameSlot* slot = &slots[0];
     GLintptr uniformAlign = 256;
@@ -330,7 +331,7 @@ struct GlBackend::Impl {
     void BuildBillboards(const std::vector<BillboardDraw>& billboards, const Camera& cam);
     void BeginSpritePass(int pass);
     void DrawSprites(int pass, float fog);
-    void AddUiRun(const Texture* t, bool clipped, const ScreenRect& clip, int vertices);
+    void AddUiRun(const Texture* t, bool clipped, const ScreenRect& clip, int vertices, bool plain = false);
     void UiQuad(const glm::mat3& m, Vec2 size, Vec2 u0, Vec2 u1, Vec4 uv, Vec4 color, Vec4 outline, Vec4 shape,
                 Vec4 fill);
     void BuildUiQuad(const DrawQuad& q);

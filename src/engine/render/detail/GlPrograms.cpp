@@ -130,6 +130,8 @@ void GlBackend::Impl::Setup() {
     uiProgram = Program("ui", kUiVertex, std::string(kSdfFunction) + kUiFragment);
     spriteFog = glGetUniformLocation(spriteProgram, "uFogAmount");
     uiScreen = glGetUniformLocation(uiProgram, "uScreen");
+    uiPlainProgram = Program("ui plain", kUiVertex, kUiPlainFragment);
+    uiPlainScreen = glGetUniformLocation(uiPlainProgram, "uScreen");
 
     GLint align = 0;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
