@@ -94,8 +94,10 @@ inline constexpr std::int64_t kEvictAfterFrames = 240;
 inline constexpr int kFramesInFlight = 1;
 // A software rasteriser bins a whole frame before it shades any of it; handing
 // it the opaque pass in parts of this many triangles lets its threads shade
-// one part while this thread bins the next (about 1.5 ms of 13 at 540x960).
-inline constexpr long kFlushTriangles = 4000;
+// one part while this thread bins the next. Each part costs this thread about
+// 0.13 ms (the scene closed, the threads woken): parts of 8000 beat 4000 and
+// 12000 by 0.2 to 0.3 ms a frame on level 1.
+inline constexpr long kFlushTriangles = 8000;
 // Meshes up to this many vertices are moved into place here and drawn
 // together, one draw per material: the software rasteriser spends about
 // 11 us on each instance of an instanced draw, as long as this thread takes
