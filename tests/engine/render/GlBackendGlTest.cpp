@@ -239,6 +239,9 @@ TEST_F(GlFrame, ShadowsFollowTheirCastersWhileOnlySomeMove) {
         {"B moves by a thousandth", -1.5f, 1.501f, false},
         {"A, drawn with the still ones, moves", 0, 1.501f, true},
         {"both stand still", 0, 1.501f, false},
+        {"B moves across", 0, -1.5f, true},
+        {"A moves the frame after, as if they took turns", 1.5f, -1.5f, true},
+        {"both stand still again", 1.5f, -1.5f, false},
     };
     auto luma = [](Color c) { return c.r + c.g + c.b; };
     int renders = 0;

@@ -274,6 +274,7 @@ struct GlBackend::Impl {
     std::vector<std::uint64_t> stillKey;
     std::vector<Mat4> stillModels;
     Mat4 stillLightViewProj{0};
+    std::int64_t stillDrawnFrame = -2;
     GLuint CompileStage(GLenum stage, const std::string& source, const char* what);
     GLuint Program(const char* what, std::string vs, std::string fs, const std::string& defines = {});
     // The lit shader with only the features in `key`, built on first use; a

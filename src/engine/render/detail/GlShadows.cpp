@@ -160,7 +160,9 @@ bool GlBackend::Impl::PrepareShadows(const RenderQueue& q, const Camera& cam, co
     if (!(viewHolds && (tight || steadyFitFrames < kSteadyFitFrames))) {
         viewLightDir = lightDir;
         viewCenter = center;
-        viewRadius = steadyFitFrames >= kSteadyFitFrames ? radius : radius * kShadowSlack;
+        // The first view, and one after the fit has rested, is tight.
+        bool moving = shadowValid && steadyFitFrames < kSteadyFitFrames;
+        viewRadius = moving ? radius * kShadowSlack : radius;
     }
     center = viewCenter;
     radius = viewRadius;
@@ -215,7 +217,12 @@ bool GlBackend::Impl::PrepareShadows(const RenderQueue& q, const Camera& cam, co
             if (holds) {
                 for (std::size_t k = 0; k < drawn.size(); ++k)
                     if (inStill[k]) drawn[k] = stillModels[at[k]];
-            } else if (Match(casterKey, casterModels, prevCasterKey, prevCasterMatrices, inStill, at, exact) > 0) {
+            } else if (frame - stillDrawnFrame > 1 &&
+                       Match(casterKey, casterModels, prevCasterKey, prevCasterMatrices, inStill, at, exact) > 0) {
+                // (A still map spoilt the frame after it was drawn, say by
+                // casters that take turns to move, is not drawn again at
+                // once: this frame draws every caster.)
+                stillDrawnFrame = frame;
                 stillKey.clear();
                 stillModels.clear();
                 for (std::size_t k = 0; k < casterModels.size(); ++k)
