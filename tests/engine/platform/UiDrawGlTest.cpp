@@ -93,9 +93,10 @@ TEST(UiDraw, ShapesFillsAndClipsCoverExactlyTheirPixels) {
     }
 }
 
-// Large plain rectangles are drawn with a program of their own, in runs
-// between the others': the order of the list still decides what covers what,
-// a veil's alpha still blends and a clip still cuts it.
+// Large plain rectangles, and the insides of large rounded ones, are drawn
+// with a program of their own, in runs between the others': the order of the
+// list still decides what covers what, a veil's alpha still blends, a clip
+// still cuts it and a panel shows no seam.
 TEST(UiDraw, LargePlainRectanglesKeepTheListsOrder) {
     platform::AppConfig config;
     config.mode = platform::Mode::Offscreen;
@@ -120,6 +121,13 @@ TEST(UiDraw, LargePlainRectanglesKeepTheListsOrder) {
     ui.items.push_back(band);
     DrawQuad top = Quad(60, 140, 20, 20, red);  // small, over the band
     ui.items.push_back(top);
+    // A large rounded, outlined panel: its inside is drawn apart from its
+    // edges, the seam must not show.
+    DrawQuad panel = Quad(105, 5, 90, 90, blue);
+    panel.cornerRadius = 20;
+    panel.outlineWidth = 4;
+    panel.outlineColor = {1, 1, 1, 1};
+    ui.items.push_back(panel);
     app.uiSource = [&] { return &ui; };
 
     Scene scene;
@@ -138,6 +146,10 @@ TEST(UiDraw, LargePlainRectanglesKeepTheListsOrder) {
         {"the band inside its clip", 30, 180, green},
         {"the band clipped away", 150, 180, none},
         {"the small square over the band", 70, 150, red},
+        {"the panel's inside", 150, 50, blue},
+        {"the panel's inside where its edge band ends", 128, 50, blue},
+        {"the panel's outline", 107, 50, {1, 1, 1, 1}},
+        {"the panel's rounded corner", 106, 6, none},
     };
     for (const Probe& p : probes) {
         Color c = shot.At(p.x, p.y);

@@ -242,15 +242,41 @@ void GlBackend::Impl::BuildUiQuad(const DrawQuad& q) {
     }
     if (amount <= 0 && q.fill != FillMethod::None) return;
     Vec4 shape{q.cornerRadius, q.outlineWidth, q.circle ? 1.0f : 0.0f, q.texture ? 1.0f : 0.0f};
-    std::size_t before = ui.size();
-    UiQuad(q.transform, q.size, u0, u1, q.uv, V(q.color), V(q.outlineColor), shape, fill);
     // A large rectangle with nothing but its colour (and texture) takes the
     // plain program; small ones stay in the run around them, as a draw of
-    // their own would cost more than their pixels.
+    // their own would cost more than their pixels. A large rounded or
+    // outlined one is cut in five: the band along its edges keeps the shape's
+    // program, the inside (which that program would fill with the plain
+    // colour anyway) takes the plain one.
     Vec2 extent = glm::abs(Vec2(q.transform[0])) + glm::abs(Vec2(q.transform[1]));
-    bool plain = q.cornerRadius <= 0 && q.outlineWidth <= 0 && !q.circle && fill.w == 0 &&
-                 extent.x * extent.y >= kPlainUiPixels;
-    AddUiRun(q.texture, q.clipped, q.clip, int(ui.size() - before), plain);
+    bool simple = !q.circle && fill.w == 0;
+    std::size_t before = ui.size();
+    if (simple && q.cornerRadius <= 0 && q.outlineWidth <= 0) {
+        UiQuad(q.transform, q.size, u0, u1, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+        AddUiRun(q.texture, q.clipped, q.clip, int(ui.size() - before), extent.x * extent.y >= kPlainUiPixels);
+        return;
+    }
+    // The band's width in the quad's own units: the corner or outline, and
+    // two screen pixels for the anti-aliased edge.
+    Vec2 scale = extent / glm::max(q.size, Vec2(1e-4f));
+    float pixel = 1 / std::max(1e-4f, std::min(scale.x, scale.y));
+    float band = std::max(q.cornerRadius, q.outlineWidth) + 2 * pixel + 1;
+    Vec2 inset{band / std::max(1e-4f, q.size.x), band / std::max(1e-4f, q.size.y)};
+    Vec2 inner = (u1 - u0 - 2.0f * inset) * extent;
+    if (!simple || q.fill != FillMethod::None || inner.x <= 0 || inner.y <= 0 || inner.x * inner.y < kPlainUiPixels) {
+        UiQuad(q.transform, q.size, u0, u1, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+        AddUiRun(q.texture, q.clipped, q.clip, int(ui.size() - before));
+        return;
+    }
+    Vec2 a = u0 + inset, b = u1 - inset;
+    UiQuad(q.transform, q.size, u0, {u1.x, a.y}, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    UiQuad(q.transform, q.size, {u0.x, b.y}, u1, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    UiQuad(q.transform, q.size, {u0.x, a.y}, {a.x, b.y}, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    UiQuad(q.transform, q.size, {b.x, a.y}, {u1.x, b.y}, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    AddUiRun(q.texture, q.clipped, q.clip, int(ui.size() - before));
+    before = ui.size();
+    UiQuad(q.transform, q.size, a, b, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    AddUiRun(q.texture, q.clipped, q.clip, int(ui.size() - before), true);
 }
 
 void GlBackend::Impl::BuildUiText(const DrawText& t) {
