@@ -52,9 +52,9 @@ GlBackend::Impl::~Impl() {
         if (p) glDeleteProgram(p);
     for (FrameSlot& f : slots) {
         if (f.fence) glDeleteSync(f.fence);
-        GLuint buffers[] = {f.sprites.id,         f.ui.id,         f.uniforms.id,   f.scene.instances.id,
-                            f.scene.vertices.id,  f.scene.indices.id, f.shadow.instances.id, f.shadow.vertices.id,
-                            f.shadow.indices.id};
+        GLuint buffers[] = {f.sprites.id,         f.ui.id,          f.uniforms.id,
+                            f.scene.instances.id, f.scene.vertices.id, f.scene.indices.id,
+                            f.shadow.instances.id, f.shadow.vertices.id, f.shadow.indices.id};
         glDeleteBuffers(9, buffers);
         GLuint vaos[] = {f.spriteVao, f.uiVao, f.scene.vao, f.shadow.vao};
         glDeleteVertexArrays(4, vaos);

@@ -260,6 +260,12 @@ struct GlBackend::Impl {
     // The still map: the casters that stood still, drawn once; while the
     // light's view holds, a redraw copies it and adds only what moves.
     GLuint stillFbo = 0, stillTex = 0;
+    // What the still map holds, under which light view (empty: nothing),
+    // and the frame it was drawn.
+    std::vector<std::uint64_t> stillKey;
+    std::vector<Mat4> stillModels;
+    Mat4 stillLightViewProj{0};
+    std::int64_t stillDrawnFrame = -2;
 
     bool reportedError = false;
 
@@ -270,11 +276,6 @@ struct GlBackend::Impl {
     // Builds the fixed programs, the frame slots' buffers and arrays, then
     // the shadow map.
     void Setup();
-    // What the still map holds, under which light view; empty: nothing.
-    std::vector<std::uint64_t> stillKey;
-    std::vector<Mat4> stillModels;
-    Mat4 stillLightViewProj{0};
-    std::int64_t stillDrawnFrame = -2;
     GLuint CompileStage(GLenum stage, const std::string& source, const char* what);
     GLuint Program(const char* what, std::string vs, std::string fs, const std::string& defines = {});
     // The lit shader with only the features in `key`, built on first use; a
