@@ -156,7 +156,7 @@ bool GlBackend::Impl::PrepareShadows(const RenderQueue& q, const Camera& cam, co
     lastFitRadius = radius;
     bool tight = viewRadius == radius && viewCenter == center;
     bool viewHolds = shadowValid && viewLightDir == lightDir &&
-                 glm::length(center - viewCenter) + radius <= viewRadius && viewRadius <= radius * kShadowSlack;
+                     glm::length(center - viewCenter) + radius <= viewRadius && viewRadius <= radius * kShadowSlack;
     if (!(viewHolds && (tight || steadyFitFrames < kSteadyFitFrames))) {
         viewLightDir = lightDir;
         viewCenter = center;
