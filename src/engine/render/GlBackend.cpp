@@ -47,19 +47,22 @@ GlBackend::Impl::~Impl() {
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.id);
     for (auto& [key, p] : litPrograms)
         if (p && p != litProgram) glDeleteProgram(p);
-    GLuint programs[] = {litProgram, depthProgram, spriteProgram, uiProgram};
+    GLuint programs[] = {litProgram, depthProgram, spriteProgram, uiProgram, uiPlainProgram};
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
     for (FrameSlot& f : slots) {
         if (f.fence) glDeleteSync(f.fence);
-        GLuint buffers[] = {f.instances.id, f.sprites.id, f.ui.id, f.uniforms.id, f.mergedVertices.id,
-                            f.mergedIndices.id};
-        glDeleteBuffers(6, buffers);
-        GLuint vaos[] = {f.spriteVao, f.uiVao, f.mergedVao};
-        glDeleteVertexArrays(3, vaos);
+        GLuint buffers[] = {f.sprites.id,         f.ui.id,          f.uniforms.id,
+                            f.scene.instances.id, f.scene.vertices.id, f.scene.indices.id,
+                            f.shadow.instances.id, f.shadow.vertices.id, f.shadow.indices.id};
+        glDeleteBuffers(9, buffers);
+        GLuint vaos[] = {f.spriteVao, f.uiVao, f.scene.vao, f.shadow.vao};
+        glDeleteVertexArrays(4, vaos);
     }
-    glDeleteFramebuffers(1, &shadowFbo);
-    glDeleteTextures(1, &shadowTex);
+    GLuint fbos[] = {shadowFbo, stillFbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint maps[] = {shadowTex, stillTex};
+    glDeleteTextures(2, maps);
 }
 
 // [SECTION] Frame
@@ -138,12 +141,13 @@ void GlBackend::Impl::Render(Scene& scene, const Camera* cam, const RenderQueue&
         frameBlock.fogParams = Vec4(rs->fogStart, 1.0f / span, 0, rs->softShadows ? 1.0f : 0.0f);
         frameBlock.rimColor = V(rs->rimColor);
 
-        // Everything the frame draws goes up in one upload per buffer
-        // before the first draw.
+        // Each buffer goes up once per frame, before the first draw that
+        // reads it: the uniforms and the casters, then the shadow map is
+        // drawn, then the scene's batches are built and go up.
         uniformBytes.clear();
         materialBlocks.clear();
         AppendUniforms(&frameBlock, sizeof frameBlock);  // patched below
-        BuildBatches(q, *cam);
+        SortDraws(q, *cam);
         shadowRedraw = false;
         shadows = light && light->shadows && light->shadowStrength > 0 && PrepareShadows(q, *cam, *rs, lightDir);
         frameBlock.cameraPos.w = shadows ? 1.0f : 0.0f;
@@ -152,6 +156,9 @@ void GlBackend::Impl::Render(Scene& scene, const Camera* cam, const RenderQueue&
         std::memcpy(uniformBytes.data(), &frameBlock, sizeof frameBlock);
         Upload(slot->uniforms, GL_UNIFORM_BUFFER, uniformBytes.data(), uniformBytes.size());
         glBindBufferRange(GL_UNIFORM_BUFFER, 0, slot->uniforms.id, 0, sizeof frameBlock);
+        if (shadowRedraw) DrawShadowMap();
+        BuildBatches(q);
+        Upload(sceneGeometry, slot->scene);
 
         sprites.clear();
         spriteRuns.clear();
@@ -164,8 +171,6 @@ void GlBackend::Impl::Render(Scene& scene, const Camera* cam, const RenderQueue&
         BuildLines(q.lines, true, eye);
         BeginSpritePass(3);
         if (!sprites.empty()) Upload(slot->sprites, GL_ARRAY_BUFFER, sprites.data(), sprites.size() * sizeof(SpriteVertex));
-
-        if (shadowRedraw) DrawShadowMap();
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -197,7 +202,7 @@ void GlBackend::Impl::Render(Scene& scene, const Camera* cam, const RenderQueue&
         for (const Batch& b : opaque) {
             useLit(b);
             BindMaterial(b);
-            DrawBatch(b);
+            DrawBatch(b, slot->scene);
             binned += b.mesh ? long(b.mesh->indices.size() / 3) * b.count : b.count / 3;
             if (binned >= kFlushTriangles) {
                 glFlush();
@@ -222,7 +227,7 @@ void GlBackend::Impl::Render(Scene& scene, const Camera* cam, const RenderQueue&
             for (const Batch& b : transparent) {
                 useLit(b);
                 BindMaterial(b);
-                DrawBatch(b);
+                DrawBatch(b, slot->scene);
             }
             glDisable(GL_STENCIL_TEST);
             glDisable(GL_CULL_FACE);

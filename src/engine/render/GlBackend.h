@@ -3,11 +3,16 @@
 // Needs a current context when it is created and whenever it renders; it
 // draws into the default framebuffer at Screen's size. One frame:
 //   1. gather (RenderBackend::Gather)
-//   2. shadow map from the main Light, fitted around what the camera looks at
+//   2. shadow map from the main Light, fitted around what the camera looks at,
+//      drawn only when a caster moved or the view changed (then only what
+//      moved, over a copy of the casters that stand still) and handed to the
+//      rasteriser before the scene's batches are built
 //   3. opaque meshes sorted by material then mesh, each run one instanced draw
 //      with the material's uniform block bound once
 //   4. lines, world text, transparent meshes (back to front), billboards
 //   5. the UI's 2D list on top, batched until the texture or clip changes
+//      (large plain rectangles and the insides of large shapes with a plain
+//      program)
 // Draw calls are the cost on software rasterisers, hence the batching: 300
 // copies of one item are one draw. Each frame's instances, sprites, UI and
 // uniform blocks (the frame's and one per material) go up in one upload per

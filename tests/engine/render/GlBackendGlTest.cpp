@@ -1,8 +1,8 @@
 // The GL back end drawing real frames offscreen: what each frame submits is
 // what it shows, though the back end reuses its buffers from frame to frame;
 // small meshes, moved into place on the CPU and drawn together, look as they
-// do drawn as instances and cast shadows that follow them; shadows fall only
-// on materials that receive them; a melting
+// do drawn as instances and cast shadows that follow them, also while only
+// some casters move; shadows fall only on materials that receive them; a melting
 // material glows above its melt line only.
 #include <gtest/gtest.h>
 
@@ -175,8 +175,94 @@ TEST_F(GlFrame, AMovingSmallCasterTakesItsShadowAlong) {
     EXPECT_LT(luma(At(after, right)), luma(At(after, left)) - 0.2f) << "the shadow follows the box";
 }
 
+// The light's view follows what the camera looks at. While the camera glides
+// the view is fitted with room to spare and kept, so the map is not drawn
+// every frame; once the camera rests the view is fitted tightly once more.
+// The shadow stays beside its box throughout.
+TEST_F(GlFrame, AGlidingCameraKeepsTheShadowMapUntilItRests) {
+    Add("Floor", {1, 1, 1, 1}, "lit");
+    Transform& cam = Camera::main()->transform();
+    GameObject& light = scene.CreateGameObject("Light");
+    light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
+    light.AddComponent<Light>().shadowStrength = 1;
+    scene.CreateGameObject("Settings").AddComponent<RenderSettings>().shadowDistance = 6;
+    Cube("Floor", "Floor", {0, -0.05f, 0}, {12, 0.1f, 12}).castShadows = true;
+    Cube("Box", "Floor", {0, 1, 0}, Vec3(0.6f)).castShadows = true;
+    auto luma = [](Color c) { return c.r + c.g + c.b; };
+    auto look = [&](float x) {
+        cam.SetPosition({x, 6, 0});
+        cam.LookAt({x, 0, 0}, {0, 0, 1});
+        PixelImage shot = Frame();
+        EXPECT_LT(luma(At(shot, {0, 0, 0.45f})), luma(At(shot, {-0.9f, 0, -0.9f})) - 0.2f)
+            << "the shadow beside the box, camera at x " << x;
+        return app.backend().stats().shadowMapRenders;
+    };
+    int first = look(0);
+    int gliding = 0;
+    for (int i = 1; i <= 10; ++i) gliding = look(0.02f * float(i));
+    EXPECT_LE(gliding - first, 3) << "a gliding camera redraws the map now and then, not every frame";
+    int rested = 0;
+    for (int i = 0; i < 12; ++i) rested = look(0.2f);
+    EXPECT_LE(rested - gliding, 1) << "a resting camera fits the view tightly once";
+}
+
 // Scenery that nothing casts onto may skip the shadow lookup: a floor
 // whose material receives no shadows stays lit beside a box that darkens a
+// While the light's view holds, a redraw of the shadow map starts from a copy
+// of the casters that stood still and draws only what moved: every shadow
+// must still be where its caster is, the still ones' included, and one that
+// moved by less than the map can show keeps the map as it is.
+TEST_F(GlFrame, ShadowsFollowTheirCastersWhileOnlySomeMove) {
+    Add("Floor", {1, 1, 1, 1}, "lit");
+    Camera::main()->transform().SetPosition({0, 6, 0});
+    Camera::main()->transform().LookAt({0, 0, 0}, {0, 0, 1});
+    GameObject& light = scene.CreateGameObject("Light");
+    light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
+    light.AddComponent<Light>().shadowStrength = 1;
+    Cube("Floor", "Floor", {0, -0.05f, 0}, {8, 0.1f, 8}).castShadows = true;
+    MeshRenderer& a = Cube("A", "Floor", {-1.5f, 1, 0}, Vec3(0.6f));
+    MeshRenderer& b = Cube("B", "Floor", {0, 1, 0}, Vec3(0.6f));
+    a.castShadows = b.castShadows = true;
+    // Spots on the floor just beside where a box stands, darkened only by its
+    // shadow (seen from above the box hides its own foot).
+    auto beside = [](float x) { return Vec3(x, 0, 0.45f); };
+    const float xs[] = {-1.5f, 0, 1.5f};
+    struct Step {
+        const char* what;
+        float a, b;    // where the boxes stand (x)
+        bool redraws;  // the map is drawn this frame
+    };
+    const std::vector<Step> steps = {
+        {"the first frame", -1.5f, 0, true},
+        {"B moves", -1.5f, 0.75f, true},
+        {"B moves on; A stood still twice", -1.5f, 1.5f, true},
+        {"B moves by a thousandth", -1.5f, 1.501f, false},
+        {"A, drawn with the still ones, moves", 0, 1.501f, true},
+        {"both stand still", 0, 1.501f, false},
+        {"B moves across", 0, -1.5f, true},
+        {"A moves the frame after, as if they took turns", 1.5f, -1.5f, true},
+        {"both stand still again", 1.5f, -1.5f, false},
+    };
+    auto luma = [](Color c) { return c.r + c.g + c.b; };
+    int renders = 0;
+    for (const Step& s : steps) {
+        a.transform().SetPosition({s.a, 1, 0});
+        b.transform().SetPosition({s.b, 1, 0});
+        PixelImage shot = Frame();
+        renders += s.redraws ? 1 : 0;
+        EXPECT_EQ(app.backend().stats().shadowMapRenders, renders) << s.what;
+        const float open = luma(At(shot, {-1.5f, 0, -1.5f}));
+        for (float x : xs) {
+            bool shaded = std::abs(x - s.a) < 0.1f || std::abs(x - s.b) < 0.1f;
+            float got = luma(At(shot, beside(x)));
+            if (shaded)
+                EXPECT_LT(got, open - 0.2f) << s.what << ": a box's shadow beside x " << x;
+            else
+                EXPECT_NEAR(got, open, 0.05f) << s.what << ": no shadow left beside x " << x;
+        }
+    }
+}
+
 // floor that does.
 TEST_F(GlFrame, OnlyMaterialsThatReceiveShadowsAreDarkened) {
     Camera::main()->transform().SetPosition({0, 6, 0});

@@ -94,8 +94,10 @@ inline constexpr std::int64_t kEvictAfterFrames = 240;
 inline constexpr int kFramesInFlight = 1;
 // A software rasteriser bins a whole frame before it shades any of it; handing
 // it the opaque pass in parts of this many triangles lets its threads shade
-// one part while this thread bins the next (about 1.5 ms of 13 at 540x960).
-inline constexpr long kFlushTriangles = 4000;
+// one part while this thread bins the next. Each part costs this thread about
+// 0.13 ms (the scene closed, the threads woken): parts of 8000 beat 4000 and
+// 12000 by 0.2 to 0.3 ms a frame on level 1.
+inline constexpr long kFlushTriangles = 8000;
 // Meshes up to this many vertices are moved into place here and drawn
 // together, one draw per material: the software rasteriser spends about
 // 11 us on each instance of an instanced draw, as long as this thread takes
@@ -138,10 +140,25 @@ struct GlBackend::Impl {
         GLuint id = 0;
         GLsizeiptr capacity = 0;
     };
+    // A frame's instance matrices and merged meshes (moved into place on
+    // the CPU), in their buffers; `vao` draws the merged ones.
+    struct Geometry {
+        std::vector<Mat4> instances;
+        std::vector<Vertex> vertices;
+        std::vector<std::uint32_t> indices;
+    };
+    struct GeometryBuffers {
+        StreamBuffer instances, vertices, indices;
+        GLuint vao = 0;
+    };
+    // The shadow map's casters have buffers of their own: the map is drawn
+    // and handed to the rasteriser before the scene's batches are built, and
+    // refilling a buffer its draws still read would wait for them.
     struct FrameSlot {
         GLsync fence = nullptr;
-        StreamBuffer instances, sprites, ui, uniforms, mergedVertices, mergedIndices;
-        GLuint spriteVao = 0, uiVao = 0, mergedVao = 0;
+        GeometryBuffers scene, shadow;
+        StreamBuffer sprites, ui, uniforms;
+        GLuint spriteVao = 0, uiVao = 0;
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -149,7 +166,8 @@ struct GlBackend::Impl {
         std::int64_t used = 0;
     };
     // An instanced draw of `mesh` (`count` instances from `first`), or with
-    // no mesh, `count` indices from `first` of the frame's merged meshes.
+    // no mesh, `count` indices from `first` of the frame's merged meshes (of
+    // the Geometry it was built in).
     struct Batch {
         const Mesh* mesh;
         const Material* material;
@@ -168,6 +186,7 @@ struct GlBackend::Impl {
         bool clipped;
         ScreenRect clip;
         int first, count;
+        bool plain = false;  // large plain rectangles, drawn with uiPlainProgram
     };
     enum LitFeature : unsigned {
         kUnlit = 1, kMainTex = 2, kEmissionMap = 4, kGloss = 8, kRim = 16, kShadows = 32, kMelt = 64,
@@ -179,8 +198,8 @@ struct GlBackend::Impl {
 
     // Programs (GlPrograms.cpp).
     std::unordered_map<unsigned, GLuint> litPrograms;  // by LitFeature bits
-    GLuint litProgram = 0, depthProgram = 0, spriteProgram = 0, uiProgram = 0;
-    GLint spriteFog = -1, uiScreen = -1;
+    GLuint litProgram = 0, depthProgram = 0, spriteProgram = 0, uiProgram = 0, uiPlainProgram = 0;
+    GLint spriteFog = -1, uiScreen = -1, uiPlainScreen = -1;
     FrameSlot slots[gl::kFramesInFlight];
     FrameSlot* slot = &slots[0];
     GLintptr uniformAlign = 256;
@@ -197,10 +216,13 @@ struct GlBackend::Impl {
 
     // Batches (GlBatches.cpp).
     gl::FrameBlock frameBlock;
-    std::vector<Mat4> instances;
-    std::vector<Batch> opaque, transparent, casters;
-    std::vector<Vertex> mergedVertices;
-    std::vector<std::uint32_t> mergedIndices;
+    // `casters`: what this frame's shadow redraw draws (all of them, or
+    // those that moved); `stillCasters`: the ones drawn into the still map.
+    std::vector<Batch> opaque, transparent, casters, stillCasters;
+    Geometry sceneGeometry, shadowGeometry;
+    // This frame's visible meshes (queue indices): opaque ones by material,
+    // mesh and depth, see-through ones far to near.
+    std::vector<int> opaqueOrder, blendedOrder;
     int drawCalls = 0;
     int culled = 0;
 
@@ -218,14 +240,32 @@ struct GlBackend::Impl {
     GLuint shadowFbo = 0, shadowTex = 0;
     bool shadowValid = false;
     int shadowRenders = 0;
-    // Set by PrepareShadows when the map is out of date.
-    bool shadowRedraw = false;
+    // Set by PrepareShadows when the map is out of date; `stillRedraw` when
+    // the still map is too, `fromStill` when the redraw starts from it.
+    bool shadowRedraw = false, stillRedraw = false, fromStill = false;
     int shadowFilter = -1;  // soft (1) or hard (0) as last set; -1: not yet
-    // The shadow casters this frame and when the map was drawn: mesh and
-    // version, and where each one stands.
-    std::vector<std::uint64_t> casterKey, lastCasterKey;
-    std::vector<Mat4> casterModels, lastCasterMatrices;
+    // The shadow casters this frame (their queue indices, meshes, mesh id
+    // and version pairs, matrices; sorted by mesh id), where the map has
+    // them (`last`), and where they stood the frame before (`prev`).
+    std::vector<int> castList;
+    std::vector<const Mesh*> casterMeshes;
+    std::vector<std::uint64_t> casterKey, lastCasterKey, prevCasterKey;
+    std::vector<Mat4> casterModels, lastCasterMatrices, prevCasterMatrices;
     Mat4 lastLightViewProj{0};
+    // The light's view (where it looks from, at what, how wide) and the
+    // fit of the last frame, with how many frames it has held still.
+    Vec3 viewLightDir{0}, viewCenter{0}, lastFitCenter{0};
+    float viewRadius = 0, lastFitRadius = 0;
+    int steadyFitFrames = 0;
+    // The still map: the casters that stood still, drawn once; while the
+    // light's view holds, a redraw copies it and adds only what moves.
+    GLuint stillFbo = 0, stillTex = 0;
+    // What the still map holds, under which light view (empty: nothing),
+    // and the frame it was drawn.
+    std::vector<std::uint64_t> stillKey;
+    std::vector<Mat4> stillModels;
+    Mat4 stillLightViewProj{0};
+    std::int64_t stillDrawnFrame = -2;
 
     bool reportedError = false;
 
@@ -260,19 +300,29 @@ struct GlBackend::Impl {
     void Evict();
 
     // [SECTION] Batches (GlBatches.cpp)
-    // Groups the queue's meshes into instanced batches and uploads every
-    // instance matrix in one buffer.
-    void BuildBatches(const RenderQueue& q, const Camera& cam);
+    // Culls and sorts the queue's meshes, lists the shadow casters and
+    // places every material's block; the batches come later.
+    void SortDraws(const RenderQueue& q, const Camera& cam);
+    // The batches of the casters whose flag in `pick` is set, in shadowGeometry.
+    void BuildCasters(const std::vector<char>& pick, std::vector<Batch>& out);
+    // Groups the sorted meshes into instanced and merged batches, in
+    // sceneGeometry.
+    void BuildBatches(const RenderQueue& q);
+    // One upload per buffer.
+    void Upload(const Geometry& g, GeometryBuffers& to);
     static bool Mergeable(const Mesh& mesh, const Material& material);
-    int AppendMerged(const Mesh& mesh, const Mat4& model);
-    void DrawBatch(const Batch& b);
+    static int AppendMerged(const Mesh& mesh, const Mat4& model, Geometry& to);
+    void DrawBatch(const Batch& b, const GeometryBuffers& from);
 
     // [SECTION] Shadows (GlShadows.cpp)
     void SetupShadowMap();
     void SetShadowFilter(bool soft);
     // Fits the light's view around the casters near what the camera looks at;
-    // false when nothing casts. Sets shadowRedraw when the map is out of date.
+    // false when nothing casts. Sets shadowRedraw when the map is out of date
+    // and builds the batches the redraw needs.
     bool PrepareShadows(const RenderQueue& q, const Camera& cam, const RenderSettings& rs, Vec3 lightDir);
+    // Draws what PrepareShadows found out of date and hands it to the
+    // rasteriser, so it is done by the time the scene reads it.
     void DrawShadowMap();
 
     // [SECTION] Sprites and UI (GlSprites.cpp)
@@ -285,7 +335,7 @@ struct GlBackend::Impl {
     void BuildBillboards(const std::vector<BillboardDraw>& billboards, const Camera& cam);
     void BeginSpritePass(int pass);
     void DrawSprites(int pass, float fog);
-    void AddUiRun(const Texture* t, bool clipped, const ScreenRect& clip, int vertices);
+    void AddUiRun(const Texture* t, bool clipped, const ScreenRect& clip, int vertices, bool plain = false);
     void UiQuad(const glm::mat3& m, Vec2 size, Vec2 u0, Vec2 u1, Vec4 uv, Vec4 color, Vec4 outline, Vec4 shape,
                 Vec4 fill);
     void BuildUiQuad(const DrawQuad& q);

@@ -130,26 +130,31 @@ void GlBackend::Impl::Setup() {
     uiProgram = Program("ui", kUiVertex, std::string(kSdfFunction) + kUiFragment);
     spriteFog = glGetUniformLocation(spriteProgram, "uFogAmount");
     uiScreen = glGetUniformLocation(uiProgram, "uScreen");
+    uiPlainProgram = Program("ui plain", kUiVertex, kUiPlainFragment);
+    uiPlainScreen = glGetUniformLocation(uiPlainProgram, "uScreen");
 
     GLint align = 0;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
     uniformAlign = std::max<GLintptr>(GLintptr(sizeof(Vec4)), align);
     for (FrameSlot& f : slots) {
-        GLuint buffers[6];
-        glGenBuffers(6, buffers);
-        f.instances.id = buffers[0];
-        f.sprites.id = buffers[1];
-        f.ui.id = buffers[2];
-        f.uniforms.id = buffers[3];
-        f.mergedVertices.id = buffers[4];
-        f.mergedIndices.id = buffers[5];
-        // Merged meshes are in world space: the instance matrix
-        // attributes stay off and read as the identity (set per draw).
-        glGenVertexArrays(1, &f.mergedVao);
-        glBindVertexArray(f.mergedVao);
-        glBindBuffer(GL_ARRAY_BUFFER, f.mergedVertices.id);
-        MeshAttributes();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.mergedIndices.id);
+        GLuint buffers[9];
+        glGenBuffers(9, buffers);
+        f.sprites.id = buffers[0];
+        f.ui.id = buffers[1];
+        f.uniforms.id = buffers[2];
+        for (GeometryBuffers* g : {&f.scene, &f.shadow}) {
+            GLuint* ids = g == &f.scene ? buffers + 3 : buffers + 6;
+            g->instances.id = ids[0];
+            g->vertices.id = ids[1];
+            g->indices.id = ids[2];
+            // Merged meshes are in world space: the instance matrix
+            // attributes stay off and read as the identity (set per draw).
+            glGenVertexArrays(1, &g->vao);
+            glBindVertexArray(g->vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g->vertices.id);
+            MeshAttributes();
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->indices.id);
+        }
 
         glGenVertexArrays(1, &f.spriteVao);
         glBindVertexArray(f.spriteVao);

@@ -267,6 +267,21 @@ void main() {
 }
 )";
 
+// Large plain rectangles (a screen's dimming veil, flat panels): colour times
+// texture (white when untextured) and nothing else. The software rasteriser
+// runs every branch of kUiFragment under a mask, so a big quad through it
+// pays for text, radial fills and rounded edges on every pixel.
+inline constexpr const char* kUiPlainFragment = R"(
+uniform sampler2D uTex;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor * texture(uTex, vUv);
+    if (fragColor.a <= 0.002) discard;
+}
+)";
+
 inline constexpr const char* kUiFragment = R"(
 uniform sampler2D uTex;
 uniform sampler2D uAtlas;

@@ -28,6 +28,9 @@ using namespace gl;
 
 namespace {
 
+// Pixels a plain rectangle must cover to be drawn with the plain program.
+constexpr float kPlainUiPixels = 128 * 128;
+
 Vec2 Apply(const glm::mat3& m, Vec2 p) { return Vec2(m * glm::vec3(p, 1)); }
 
 }  // namespace
@@ -188,16 +191,16 @@ void GlBackend::Impl::DrawSprites(int pass, float fog) {
 
 // [SECTION] UI
 
-void GlBackend::Impl::AddUiRun(const Texture* t, bool clipped, const ScreenRect& clip, int vertices) {
+void GlBackend::Impl::AddUiRun(const Texture* t, bool clipped, const ScreenRect& clip, int vertices, bool plain) {
     auto same = [&](const UiRun& r) {
-        return r.texture == t && r.clipped == clipped &&
+        return r.texture == t && r.clipped == clipped && r.plain == plain &&
                (!clipped || (r.clip.x == clip.x && r.clip.y == clip.y && r.clip.width == clip.width &&
                              r.clip.height == clip.height));
     };
     if (!uiRuns.empty() && same(uiRuns.back()))
         uiRuns.back().count += vertices;
     else
-        uiRuns.push_back({t, clipped, clip, int(ui.size()) - vertices, vertices});
+        uiRuns.push_back({t, clipped, clip, int(ui.size()) - vertices, vertices, plain});
 }
 
 void GlBackend::Impl::UiQuad(const glm::mat3& m, Vec2 size, Vec2 u0, Vec2 u1, Vec4 uv, Vec4 color, Vec4 outline, Vec4 shape,
@@ -239,9 +242,41 @@ void GlBackend::Impl::BuildUiQuad(const DrawQuad& q) {
     }
     if (amount <= 0 && q.fill != FillMethod::None) return;
     Vec4 shape{q.cornerRadius, q.outlineWidth, q.circle ? 1.0f : 0.0f, q.texture ? 1.0f : 0.0f};
+    // A large rectangle with nothing but its colour (and texture) takes the
+    // plain program; small ones stay in the run around them, as a draw of
+    // their own would cost more than their pixels. A large rounded or
+    // outlined one is cut in five: the band along its edges keeps the shape's
+    // program, the inside (which that program would fill with the plain
+    // colour anyway) takes the plain one.
+    Vec2 extent = glm::abs(Vec2(q.transform[0])) + glm::abs(Vec2(q.transform[1]));
+    bool simple = !q.circle && fill.w == 0;
     std::size_t before = ui.size();
-    UiQuad(q.transform, q.size, u0, u1, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    if (simple && q.cornerRadius <= 0 && q.outlineWidth <= 0) {
+        UiQuad(q.transform, q.size, u0, u1, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+        AddUiRun(q.texture, q.clipped, q.clip, int(ui.size() - before), extent.x * extent.y >= kPlainUiPixels);
+        return;
+    }
+    // The band's width in the quad's own units: the corner or outline, and
+    // two screen pixels for the anti-aliased edge.
+    Vec2 scale = extent / glm::max(q.size, Vec2(1e-4f));
+    float pixel = 1 / std::max(1e-4f, std::min(scale.x, scale.y));
+    float band = std::max(q.cornerRadius, q.outlineWidth) + 2 * pixel + 1;
+    Vec2 inset{band / std::max(1e-4f, q.size.x), band / std::max(1e-4f, q.size.y)};
+    Vec2 inner = (u1 - u0 - 2.0f * inset) * extent;
+    if (!simple || q.fill != FillMethod::None || inner.x <= 0 || inner.y <= 0 || inner.x * inner.y < kPlainUiPixels) {
+        UiQuad(q.transform, q.size, u0, u1, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+        AddUiRun(q.texture, q.clipped, q.clip, int(ui.size() - before));
+        return;
+    }
+    Vec2 a = u0 + inset, b = u1 - inset;
+    UiQuad(q.transform, q.size, u0, {u1.x, a.y}, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    UiQuad(q.transform, q.size, {u0.x, b.y}, u1, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    UiQuad(q.transform, q.size, {u0.x, a.y}, {a.x, b.y}, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    UiQuad(q.transform, q.size, {b.x, a.y}, {u1.x, b.y}, q.uv, V(q.color), V(q.outlineColor), shape, fill);
     AddUiRun(q.texture, q.clipped, q.clip, int(ui.size() - before));
+    before = ui.size();
+    UiQuad(q.transform, q.size, a, b, q.uv, V(q.color), V(q.outlineColor), shape, fill);
+    AddUiRun(q.texture, q.clipped, q.clip, int(ui.size() - before), true);
 }
 
 void GlBackend::Impl::BuildUiText(const DrawText& t) {
@@ -296,7 +331,7 @@ void GlBackend::Impl::BuildUiText(const DrawText& t) {
     // Text samples the atlas on its own unit, so it joins the run of the
     // shapes around it.
     if (ui.size() > before) {
-        if (!uiRuns.empty() && uiRuns.back().clipped == t.clipped && !t.clipped)
+        if (!uiRuns.empty() && uiRuns.back().clipped == t.clipped && !t.clipped && !uiRuns.back().plain)
             uiRuns.back().count += int(ui.size() - before);
         else
             AddUiRun(uiRuns.empty() ? nullptr : uiRuns.back().texture, t.clipped, t.clip, int(ui.size() - before));
@@ -319,8 +354,12 @@ void GlBackend::Impl::DrawUi(const DrawList2D& list, int width, int height) {
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Vec2 screen{float(std::max(1, Screen::width())), float(std::max(1, Screen::height()))};
+    glUseProgram(uiPlainProgram);
+    glUniform2f(uiPlainScreen, screen.x, screen.y);
     glUseProgram(uiProgram);
-    glUniform2f(uiScreen, float(std::max(1, Screen::width())), float(std::max(1, Screen::height())));
+    glUniform2f(uiScreen, screen.x, screen.y);
+    bool plain = false;
     glBindVertexArray(slot->uiVao);
     Upload(slot->ui, GL_ARRAY_BUFFER, ui.data(), ui.size() * sizeof(UiVertex));
     BindTexture(1, &GlyphAtlas::Get().texture());
@@ -328,6 +367,7 @@ void GlBackend::Impl::DrawUi(const DrawList2D& list, int width, int height) {
     float sy = float(height) / float(std::max(1, Screen::height()));
     for (const UiRun& r : uiRuns) {
         if (r.count <= 0) continue;
+        if (r.plain != plain) glUseProgram((plain = r.plain) ? uiPlainProgram : uiProgram);
         BindTexture(0, r.texture);
         if (r.clipped) {
             glEnable(GL_SCISSOR_TEST);
