@@ -17,6 +17,16 @@ glm::mat3 Rect(float x, float y, float w, float h) {
     return glm::mat3(glm::vec3(w, 0, 0), glm::vec3(0, h, 0), glm::vec3(x, y, 1));
 }
 
+// A 200 x 200 offscreen window.
+platform::AppConfig Config() {
+    platform::AppConfig config;
+    config.mode = platform::Mode::Offscreen;
+    config.width = 200;
+    config.height = 200;
+    config.saveDir = ::testing::TempDir() + "forgefall_ui_saves";
+    return config;
+}
+
 DrawQuad Quad(float x, float y, float w, float h, Color c) {
     DrawQuad q;
     q.transform = Rect(x, y, w, h);
@@ -26,12 +36,7 @@ DrawQuad Quad(float x, float y, float w, float h, Color c) {
 }
 
 TEST(UiDraw, ShapesFillsAndClipsCoverExactlyTheirPixels) {
-    platform::AppConfig config;
-    config.mode = platform::Mode::Offscreen;
-    config.width = 200;
-    config.height = 200;
-    config.saveDir = ::testing::TempDir() + "forgefall_ui_saves";
-    platform::App app(config);
+    platform::App app(Config());
     ASSERT_TRUE(app.Open());
 
     const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
@@ -98,12 +103,7 @@ TEST(UiDraw, ShapesFillsAndClipsCoverExactlyTheirPixels) {
 // list still decides what covers what, a veil's alpha still blends, a clip
 // still cuts it and a panel shows no seam.
 TEST(UiDraw, LargePlainRectanglesKeepTheListsOrder) {
-    platform::AppConfig config;
-    config.mode = platform::Mode::Offscreen;
-    config.width = 200;
-    config.height = 200;
-    config.saveDir = ::testing::TempDir() + "forgefall_ui_saves";
-    platform::App app(config);
+    platform::App app(Config());
     ASSERT_TRUE(app.Open());
 
     const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};

@@ -49,6 +49,19 @@ protected:
         c.backgroundColor = {0, 0, 0, 1};
     }
 
+    // A light from above and a little behind, its shadows at full strength.
+    void ShadowingLight() {
+        GameObject& light = scene.CreateGameObject("Light");
+        light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
+        light.AddComponent<Light>().shadowStrength = 1;
+    }
+    // The camera above the origin looking straight down, under that light.
+    void LookDownUnderAShadowingLight() {
+        Camera::main()->transform().SetPosition({0, 6, 0});
+        Camera::main()->transform().LookAt({0, 0, 0}, {0, 0, 1});
+        ShadowingLight();
+    }
+
     MeshRenderer& Cube(const std::string& name, const std::string& material, Vec3 at, Vec3 size = Vec3(1)) {
         GameObject& go = scene.CreateGameObject(name);
         go.transform().SetPosition(at);
@@ -155,11 +168,7 @@ TEST_F(GlFrame, MergedAndInstancedMeshesShadeAlike) {
 // moves must bring it up to date, its shadow leaving the old spot.
 TEST_F(GlFrame, AMovingSmallCasterTakesItsShadowAlong) {
     Add("Floor", {1, 1, 1, 1}, "lit");
-    Camera::main()->transform().SetPosition({0, 6, 0});
-    Camera::main()->transform().LookAt({0, 0, 0}, {0, 0, 1});
-    GameObject& light = scene.CreateGameObject("Light");
-    light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
-    light.AddComponent<Light>().shadowStrength = 1;
+    LookDownUnderAShadowingLight();
     MeshRenderer& floor = Cube("Floor", "Floor", {0, -0.05f, 0}, {8, 0.1f, 8});
     floor.castShadows = true;
     MeshRenderer& box = Cube("Box", "Floor", {-1.5f, 1, 0}, Vec3(0.6f));
@@ -182,9 +191,7 @@ TEST_F(GlFrame, AMovingSmallCasterTakesItsShadowAlong) {
 TEST_F(GlFrame, AGlidingCameraKeepsTheShadowMapUntilItRests) {
     Add("Floor", {1, 1, 1, 1}, "lit");
     Transform& cam = Camera::main()->transform();
-    GameObject& light = scene.CreateGameObject("Light");
-    light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
-    light.AddComponent<Light>().shadowStrength = 1;
+    ShadowingLight();
     scene.CreateGameObject("Settings").AddComponent<RenderSettings>().shadowDistance = 6;
     Cube("Floor", "Floor", {0, -0.05f, 0}, {12, 0.1f, 12}).castShadows = true;
     Cube("Box", "Floor", {0, 1, 0}, Vec3(0.6f)).castShadows = true;
@@ -206,19 +213,13 @@ TEST_F(GlFrame, AGlidingCameraKeepsTheShadowMapUntilItRests) {
     EXPECT_LE(rested - gliding, 1) << "a resting camera fits the view tightly once";
 }
 
-// Scenery that nothing casts onto may skip the shadow lookup: a floor
-// whose material receives no shadows stays lit beside a box that darkens a
 // While the light's view holds, a redraw of the shadow map starts from a copy
 // of the casters that stood still and draws only what moved: every shadow
 // must still be where its caster is, the still ones' included, and one that
 // moved by less than the map can show keeps the map as it is.
 TEST_F(GlFrame, ShadowsFollowTheirCastersWhileOnlySomeMove) {
     Add("Floor", {1, 1, 1, 1}, "lit");
-    Camera::main()->transform().SetPosition({0, 6, 0});
-    Camera::main()->transform().LookAt({0, 0, 0}, {0, 0, 1});
-    GameObject& light = scene.CreateGameObject("Light");
-    light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
-    light.AddComponent<Light>().shadowStrength = 1;
+    LookDownUnderAShadowingLight();
     Cube("Floor", "Floor", {0, -0.05f, 0}, {8, 0.1f, 8}).castShadows = true;
     MeshRenderer& a = Cube("A", "Floor", {-1.5f, 1, 0}, Vec3(0.6f));
     MeshRenderer& b = Cube("B", "Floor", {0, 1, 0}, Vec3(0.6f));
@@ -263,13 +264,11 @@ TEST_F(GlFrame, ShadowsFollowTheirCastersWhileOnlySomeMove) {
     }
 }
 
+// Scenery that nothing casts onto may skip the shadow lookup: a floor
+// whose material receives no shadows stays lit beside a box that darkens a
 // floor that does.
 TEST_F(GlFrame, OnlyMaterialsThatReceiveShadowsAreDarkened) {
-    Camera::main()->transform().SetPosition({0, 6, 0});
-    Camera::main()->transform().LookAt({0, 0, 0}, {0, 0, 1});
-    GameObject& light = scene.CreateGameObject("Light");
-    light.transform().LookAt(Vec3(0, -1, 0.3f), Vec3(0, 0, 1));
-    light.AddComponent<Light>().shadowStrength = 1;
+    LookDownUnderAShadowingLight();
     for (bool receives : {true, false}) {
         Material m("lit");
         m.SetFloat("_ReceiveShadows", receives ? 1.0f : 0.0f);
