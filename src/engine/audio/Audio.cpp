@@ -42,6 +42,9 @@ struct Audio::Opening {
         std::vector<std::string> bad;
         if (opened) bad = LoadFiles(*opened, files);
 #if !defined(__EMSCRIPTEN__)
+        MixerAudio::EndThread();  // this is the worker
+#endif
+#if !defined(__EMSCRIPTEN__)
         std::lock_guard lock(mutex);
         done = true;
 #endif

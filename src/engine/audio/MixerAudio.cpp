@@ -136,6 +136,8 @@ std::unique_ptr<MixerAudio> MixerAudio::Open(int channels, std::string& error) {
     return audio;
 }
 
+void MixerAudio::EndThread() { SDL_TLSCleanup(); }
+
 MixerAudio::~MixerAudio() {
     MIX(HaltChannel)(-1);
     MIX(HaltMusic)();

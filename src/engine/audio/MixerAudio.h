@@ -25,6 +25,10 @@ class MixerAudio : public AudioBackend {
 public:
     // Null, with `error` set, when no device can be opened.
     static std::unique_ptr<MixerAudio> Open(int channels, std::string& error);
+    // Frees what SDL keeps for the calling thread (its last error's text),
+    // which it frees by itself only for threads it made: a worker that used
+    // SDL calls it before it ends.
+    static void EndThread();
     ~MixerAudio() override;
 
     const char* name() const override { return "SDL2_mixer"; }

@@ -11,14 +11,18 @@
 namespace engine {
 
 namespace {
+// The thread that runs main, which is the one that runs the program's static
+// initialisers: sinks run there. Not whichever thread logs first, as a
+// start-up worker may.
+const std::thread::id gMainThread = std::this_thread::get_id();
+
 struct State {
     // Read on any thread, so atomic; set on the main thread.
     std::atomic<LogLevel> minimum{LogLevel::Info};
     std::atomic<bool> toStderr{true};
     int nextId = 0;
     std::map<int, Log::Sink> sinks;
-    // The thread that first used the log is the one sinks run on.
-    std::thread::id mainThread = std::this_thread::get_id();
+    std::thread::id mainThread = gMainThread;
     std::mutex queuedMutex;
     std::vector<LogLine> queued;  // written on other threads, not yet given to the sinks
     std::mutex stderrMutex;

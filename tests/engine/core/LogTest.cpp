@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,22 @@ TEST(Log, LinesOfOtherThreadsReachTheSinksOnTheMainThreadInOrder) {
     ASSERT_EQ(capture.Lines().size(), 1u);
     EXPECT_EQ(capture.Lines()[0].level, engine::LogLevel::Warning);
     engine::Log::SetStderr(true);
+}
+
+// A worker that logs before the main thread ever has (the start-up loader
+// may) must not become the thread the sinks run on. In a fresh process, so
+// that nothing has logged yet.
+TEST(LogDeathTest, AWorkerThatLogsFirstLeavesTheSinksOnTheMainThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] { engine::Log::Warning("test", "from the worker, first"); }).join();
+            engine::LogCapture capture;
+            engine::Log::Info("test", "from the main thread");
+            const bool both = capture.Count("from the worker, first") == 1 && capture.Count("from the main thread") == 1;
+            std::_Exit(both ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Another thread has pointed stderr at /dev/null for a while (a library's
