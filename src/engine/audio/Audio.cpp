@@ -1,11 +1,10 @@
 #include "engine/audio/Audio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #if !defined(__EMSCRIPTEN__)
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #endif
 
@@ -22,8 +21,8 @@ Audio& Audio::Get() {
 }
 
 // The device being opened on a worker thread, and the sounds it decodes
-// once it is open. The worker owns `mixer` until `done`; the main thread
-// reads it only after joining.
+// once it is open. The worker owns the results until `done`; the main thread
+// reads them only after joining.
 struct Audio::Opening {
 #if !defined(__EMSCRIPTEN__)
     std::thread worker;
@@ -31,34 +30,15 @@ struct Audio::Opening {
     std::unique_ptr<MixerAudio> mixer;
     std::string error;
     std::vector<std::string> failed;
-#if !defined(__EMSCRIPTEN__)
-    std::mutex mutex;
-    bool done = false;
-#endif
+    std::atomic<bool> done{false};
 
     void Run(int channels, const std::vector<SoundFile>& files) {
-        std::string why;
-        std::unique_ptr<MixerAudio> opened = MixerAudio::Open(channels, why);
-        std::vector<std::string> bad;
-        if (opened) bad = LoadFiles(*opened, files);
+        mixer = MixerAudio::Open(channels, error);
+        if (mixer) failed = LoadFiles(*mixer, files);
 #if !defined(__EMSCRIPTEN__)
         MixerAudio::EndThread();  // this is the worker
 #endif
-#if !defined(__EMSCRIPTEN__)
-        std::lock_guard lock(mutex);
         done = true;
-#endif
-        mixer = std::move(opened);
-        error = std::move(why);
-        failed = std::move(bad);
-    }
-    bool Done() {
-#if defined(__EMSCRIPTEN__)
-        return true;
-#else
-        std::lock_guard lock(mutex);
-        return done;
-#endif
     }
     void Join() {
 #if !defined(__EMSCRIPTEN__)
@@ -106,7 +86,7 @@ int Audio::OpenInBackground(const std::filesystem::path& dir, int channels) {
 }
 
 void Audio::Adopt(bool wait) {
-    if (!opening_ || (!wait && !opening_->Done())) return;
+    if (!opening_ || (!wait && !opening_->done)) return;
     opening_->Join();
     std::unique_ptr<Opening> o = std::move(opening_);
     if (!o->mixer) {
